@@ -1,0 +1,43 @@
+// dmatrix.txt: a header line "%d %d %11.3f", then one line "%12.5f" per
+// distance.  Every line ends in CR LF on every platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "number_text.hpp"
+
+namespace dmatrix {
+
+// The output goes through a buffer of our own and leaves it in large
+// direct writes.  A write that fails ends the run with
+// "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n", so a full
+// disk never leaves a cut file that looks finished.
+struct dmatrix_file {
+  std::FILE* file = nullptr;
+  char* buf = nullptr;
+  std::size_t len = 0;
+  std::size_t cap = 0;
+};
+
+// Creates or truncates `path`; when it cannot, fails with
+// "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n".
+void open_dmatrix(dmatrix_file& f, const char* path);
+
+// Writes what is buffered, flushes and closes; returns 0.
+int close_dmatrix(dmatrix_file& f);
+
+void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real);
+
+void flush_dmatrix(dmatrix_file& f);
+
+inline void write_distance(dmatrix_file& f, float d) {
+  if (f.cap - f.len < max_number_text + 2) flush_dmatrix(f);
+  char* p = format_fixed(f.buf + f.len, d, 12, 5);
+  p[0] = '\r';
+  p[1] = '\n';
+  f.len = static_cast<std::size_t>(p + 2 - f.buf);
+}
+
+}  // namespace dmatrix

@@ -1,0 +1,79 @@
+#include "run.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "coord_file.hpp"
+#include "dmatrix_file.hpp"
+#include "newton_sqrt.hpp"
+#include "number_text.hpp"
+
+namespace dmatrix {
+
+namespace {
+
+// The coordinate arrays keep the limits of a 32-bit program on every
+// platform: the count is taken as an unsigned 32-bit number of 4-byte
+// elements, and a byte size past 2^32 - 1 (every negative count among
+// them) is refused as out of memory rather than allowed to wrap.
+float* obtain_coords(std::int32_t n, const char* name) {
+  const std::uint32_t count = static_cast<std::uint32_t>(n);
+  void* p = nullptr;
+  if (count <= UINT32_MAX / sizeof(float)) p = std::calloc(count == 0 ? 1 : count, sizeof(float));
+  if (p == nullptr) {
+    char text[max_number_text];
+    std::string message = "\n >>> Memoria insuficiente para ";
+    message += name;
+    message += '[';
+    message.append(text, format_int(text, n));
+    message += "].";
+    fail(message);
+  }
+  return static_cast<float*>(p);
+}
+
+}  // namespace
+
+void fail(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::exit(1);
+}
+
+int build_distance_matrix() {
+  static coord_file input;  // large buffer: kept off the stack
+  open_coords(input, "coord.txt");
+
+  // Header values that the file does not supply stay 0, as unread
+  // coordinates do.
+  std::int32_t n = 0;
+  std::int32_t aux_int = 0;
+  float aux_real = 0.0f;
+  read_header(input.in, n, aux_int, aux_real);
+
+  float* cx = obtain_coords(n, "cx");
+  float* cy = obtain_coords(n, "cy");
+  for (std::int32_t i = 0; i < n; ++i) read_point(input.in, cx[i], cy[i]);
+  close_coords(input);
+
+  dmatrix_file out;
+  open_dmatrix(out, "dmatrix.txt");
+  write_header(out, n, aux_int, aux_real);
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    const double xi = cx[i];
+    const double yi = cy[i];
+    for (std::int32_t j = i + 1; j < n; ++j) {
+      const double dx = xi - cx[j];
+      const double dy = yi - cy[j];
+      const float s = static_cast<float>(dx * dx + dy * dy);
+      write_distance(out, newton_sqrt(s));
+    }
+  }
+  const int closed = close_dmatrix(out);
+  std::free(cy);
+  std::free(cx);
+  return closed;
+}
+
+}  // namespace dmatrix
