@@ -1,5 +1,7 @@
 #include "dmatrix_file.hpp"
 
+#include <cstdlib>
+
 #include "run.hpp"
 
 namespace dmatrix {
@@ -9,7 +11,25 @@ namespace {
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
 char out_buffer[buffer_size];
 
-[[noreturn]] void write_failed() { fail("\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n"); }
+// The file being written, if any.  A failure ends the process through the
+// standard exit path, and what was computed before it must reach the file
+// as it would from a stream's own buffer.
+dmatrix_file* open_file = nullptr;
+
+void flush_at_exit() {
+  dmatrix_file* f = open_file;
+  open_file = nullptr;
+  if (f != nullptr && f->len != 0) {
+    std::fwrite(f->buf, 1, f->len, f->file);  // nothing is left to report to
+    f->len = 0;
+  }
+}
+
+[[noreturn]] void write_failed(dmatrix_file& f) {
+  f.len = 0;  // the exit path must not try again
+  open_file = nullptr;
+  fail("\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n");
+}
 
 }  // namespace
 
@@ -21,19 +41,23 @@ void open_dmatrix(dmatrix_file& f, const char* path) {
   f.buf = out_buffer;
   f.len = 0;
   f.cap = buffer_size;
+  static const bool registered = std::atexit(flush_at_exit) == 0;
+  (void)registered;
+  open_file = &f;
 }
 
 void flush_dmatrix(dmatrix_file& f) {
-  if (f.len != 0 && std::fwrite(f.buf, 1, f.len, f.file) != f.len) write_failed();
+  if (f.len != 0 && std::fwrite(f.buf, 1, f.len, f.file) != f.len) write_failed(f);
   f.len = 0;
 }
 
 int close_dmatrix(dmatrix_file& f) {
   flush_dmatrix(f);
-  if (std::fflush(f.file) != 0) write_failed();
+  if (std::fflush(f.file) != 0) write_failed(f);
   std::FILE* file = f.file;
   f.file = nullptr;
-  if (std::fclose(file) != 0) write_failed();
+  open_file = nullptr;
+  if (std::fclose(file) != 0) write_failed(f);
   return 0;
 }
 

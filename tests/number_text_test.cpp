@@ -1,1 +1,223 @@
-// placeholder
+#include "number_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dmatrix::source;
+
+source over(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  return source{p, p + s.size(), nullptr, nullptr};
+}
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+float from_bits(std::uint32_t b) { return std::bit_cast<float>(b); }
+
+constexpr float untouched = 12345.0f;
+
+constexpr std::size_t whole = ~std::size_t{0};  // the whole text
+
+struct real_case {
+  const char* text;
+  bool ok;
+  float value;       // expected bits when ok
+  std::size_t used;  // bytes taken, white space included
+};
+
+TEST(ScanReal, SyntaxValuesAndWhatIsUsedUp) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const std::string long_ones(350, '1');
+  const real_case cases[] = {
+      {"1.5-2.5", true, 1.5f, 3},
+      {" \t\n\v\f\r7", true, 7.0f, 7},
+      {"1234.5678", true, 1234.5677490234375f, 9},
+      {".5", true, 0.5f, 2},
+      {"5.", true, 5.0f, 2},
+      {"-0", true, -0.0f, 2},
+      {"+2.7", true, 2.7f, 4},
+      {"1e5", true, 1e5f, 3},
+      {"1E+2", true, 100.0f, 4},
+      {"12e-1", true, 1.2f, 5},
+      {"1e", true, 1.0f, 2},
+      {"1e+", true, 1.0f, 3},
+      {"1e+x", true, 1.0f, 3},
+      {"0x10", true, 0.0f, 1},
+      {"0.000244140625", true, 0.000244140625f, 14},
+      // an exact tie takes the smaller magnitude, not the even neighbour
+      {"16777219", true, 16777218.0f, 8},
+      {"-16777219", true, -16777218.0f, 9},
+      {"16777219.0", true, 16777218.0f, 10},
+      {"1.6777219e7", true, 16777218.0f, 11},
+      {"16777219.000000001", true, 16777220.0f, 18},
+      // the overflow boundary: the midpoint between the largest single and
+      // 2^128 is 3.40282356779733661637539395458142568448e38
+      {"3.40282357e38", true, inf, 13},
+      {"-3.40282357e38", true, -inf, 14},
+      {"3.40282356e38", true, max, 13},
+      {"340282356779733661637539395458142568448", true, max, 39},
+      {"340282356779733661637539395458142568449", true, inf, 39},
+      {"1e39", true, inf, 4},
+      {"1e99999999999999", true, inf, 16},
+      {"1e-99999999999999", true, 0.0f, 17},
+      // below the normal range: nearest, ties to the smaller magnitude
+      {"1e-45", true, tiny, 5},
+      {"2.2e-45", true, 2 * tiny, 7},
+      {"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625e-46",
+       true, 0.0f, whole},
+      {"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015626e-46",
+       true, tiny, whole},
+      {"0.00000000000000000000000000000000000001175494350822287507968736537222245677818665556772087521508751706278417259454727172851560500000000000000000001",
+       true, 1.17549435e-38f, whole},
+      // 349 characters at most; the rest begins the next token
+      {long_ones.c_str(), true, inf, 349},
+      // not numbers: what was taken stays used up, the stopping byte stays
+      {".", false, 0, 1},
+      {"-.", false, 0, 2},
+      {"+-1", false, 0, 1},
+      {"-", false, 0, 1},
+      {"e5", false, 0, 0},
+      {"inf", false, 0, 0},
+      {"nan", false, 0, 0},
+      {"\x80" "1", false, 0, 0},
+      {"  x", false, 0, 2},
+      {"", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    source in = over(text);
+    float v = untouched;
+    const bool ok = dmatrix::scan_real(in, v);
+    const auto used = static_cast<std::size_t>(in.cur - reinterpret_cast<const unsigned char*>(text.data()));
+    EXPECT_EQ(ok, c.ok) << text;
+    EXPECT_EQ(used, c.used == whole ? text.size() : c.used) << text;
+    if (c.ok) {
+      EXPECT_EQ(bits(v), bits(c.value)) << text << " read as " << v;
+    } else {
+      EXPECT_EQ(bits(v), bits(untouched)) << text;
+    }
+  }
+}
+
+TEST(ScanReal, LongTokenIsCutAndTheRestIsTheNextToken) {
+  // 340 digits, a point and more digits: the cut falls inside the
+  // fraction; the rest reads as a token of its own.
+  std::string text = std::string(1, '1') + std::string(339, '0') + "." + std::string(20, '0') + "25";
+  ASSERT_EQ(text.size(), 363u);
+  source in = over(text);
+  float v = 0;
+  ASSERT_TRUE(dmatrix::scan_real(in, v));
+  EXPECT_EQ(v, std::numeric_limits<float>::infinity());
+  ASSERT_TRUE(dmatrix::scan_real(in, v));  // "000000000000025": the 14 bytes past the cut
+  EXPECT_EQ(v, 25.0f);
+  // A cut just after the exponent marker: the digits after it start anew.
+  std::string cut_e = "0." + std::string(345, '0') + "1e55";
+  ASSERT_EQ(cut_e.size(), 351u);
+  in = over(cut_e);
+  ASSERT_TRUE(dmatrix::scan_real(in, v));
+  EXPECT_EQ(v, 0.0f);  // 1e-346 with the exponent marker used up
+  ASSERT_TRUE(dmatrix::scan_real(in, v));
+  EXPECT_EQ(v, 55.0f);
+}
+
+TEST(ScanInt, WrapsModulo2To32WithTheSignLast) {
+  struct int_case {
+    const char* text;
+    bool ok;
+    std::int32_t value;
+    std::size_t used;
+  };
+  const int_case cases[] = {
+      {"42", true, 42, 2},
+      {"  -17x", true, -17, 5},
+      {"+5", true, 5, 2},
+      {"4294967297", true, 1, 10},
+      {"2147483648", true, std::numeric_limits<std::int32_t>::min(), 10},
+      {"-2147483648", true, std::numeric_limits<std::int32_t>::min(), 11},
+      {"-4294967295", true, 1, 11},
+      {"99999999999999999999", true, static_cast<std::int32_t>(1661992959), 20},
+      {"1.5", true, 1, 1},
+      {"-", false, 0, 1},
+      {"- 1", false, 0, 1},
+      {"x", false, 0, 0},
+      {"\xEF\xBB\xBF" "3", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    source in = over(text);
+    std::int32_t v = 777;
+    EXPECT_EQ(dmatrix::scan_int(in, v), c.ok) << text;
+    EXPECT_EQ(v, c.ok ? c.value : 777) << text;
+    EXPECT_EQ(static_cast<std::size_t>(in.cur - reinterpret_cast<const unsigned char*>(text.data())), c.used)
+        << text;
+  }
+}
+
+std::string fixed(float v, int width, int decimals) {
+  char buf[dmatrix::max_number_text];
+  return std::string(buf, dmatrix::format_fixed(buf, v, width, decimals));
+}
+
+TEST(FormatFixed, TheRulesOfTheTwoFields) {
+  struct fixed_case {
+    float v;
+    int width;
+    int decimals;
+    const char* text;
+  };
+  const fixed_case cases[] = {
+      {0.015625f, 12, 5, "     0.01563"},  // exact half: away from zero
+      {0.0625f, 11, 3, "      0.063"},
+      {-0.0625f, 11, 3, "     -0.063"},
+      {2.7f, 11, 3, "      2.700"},
+      {-0.0f, 11, 3, "      0.000"},
+      {0.0f, 12, 5, "     0.00000"},
+      {-0.0001f, 11, 3, "     -0.000"},
+      {16777218.0f, 11, 3, "16777218.000"},
+      {1234.5678f, 12, 5, "  1234.56775"},
+      {165.4237060546875f, 12, 5, "   165.42371"},
+      {5.0f, 12, 5, "     5.00000"},
+      {0.9999995f, 12, 5, "     1.00000"},
+      {1e6f, 12, 5, "1000000.00000"},
+      {std::numeric_limits<float>::denorm_min(), 12, 5, "     0.00000"},
+      {-std::numeric_limits<float>::denorm_min(), 11, 3, "     -0.000"},
+      // past 17 significant digits every digit prints as 0
+      {1e20f, 11, 3, "100000002004087730000.000"},
+      {std::numeric_limits<float>::max(), 12, 5, "340282346638528860000000000000000000000.00000"},
+      {-std::numeric_limits<float>::max(), 11, 3, "-340282346638528860000000000000000000000.000"},
+      {99999999999999999999.0f, 11, 3, "100000002004087730000.000"},
+      {1.44115188e17f, 12, 5, "144115188075855870.00000"},
+      // infinities and not-a-numbers
+      {std::numeric_limits<float>::infinity(), 12, 5, "     1.#INF0"},
+      {std::numeric_limits<float>::infinity(), 11, 3, "      1.#IO"},
+      {-std::numeric_limits<float>::infinity(), 12, 5, "    -1.#INF0"},
+      {from_bits(0xFFC00000u), 12, 5, "    -1.#IND0"},
+      {from_bits(0xFFC00000u), 11, 3, "     -1.#IO"},
+      {from_bits(0x7FC00000u), 12, 5, "     1.#QNAN"},
+      {from_bits(0x7FC00000u), 11, 3, "      1.#QO"},
+      {from_bits(0x7F800001u), 12, 5, "     1.#SNAN"},
+      {from_bits(0xFF800001u), 11, 3, "     -1.#SO"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fixed(c.v, c.width, c.decimals), c.text) << c.v;
+  }
+}
+
+TEST(FormatInt, PlainDecimal) {
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {0, "0"}, {7, "7"}, {-5, "-5"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
+  for (const auto& [v, text] : cases) {
+    char buf[dmatrix::max_number_text];
+    EXPECT_EQ(std::string(buf, dmatrix::format_int(buf, v)), text);
+  }
+}
+
+}  // namespace

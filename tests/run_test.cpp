@@ -1,1 +1,231 @@
-// placeholder
+// End to end: the built binary runs in a fresh folder on a fixture
+// coord.txt; the test compares the bytes of dmatrix.txt, standard output
+// and the exit status.
+//
+// DMATRIX_BIN names another binary to test, DMATRIX_WRAPPER a command to
+// start it with (an emulator, say).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+const std::string binary = env_or("DMATRIX_BIN", DMATRIX_BIN);
+const std::string wrapper = env_or("DMATRIX_WRAPPER", "");
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// A fresh folder, removed again at the end of the test.
+struct folder {
+  fs::path path;
+  folder() {
+    std::string tmpl = (fs::temp_directory_path() / "dmatrix-run-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  folder(const folder&) = delete;
+  folder& operator=(const folder&) = delete;
+};
+
+struct outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::optional<std::string> dmatrix;  // absent when no file was written
+};
+
+// Runs the binary in `dir`; `limit` is a shell prefix such as "ulimit -v N;".
+outcome run_in(const fs::path& dir, const std::string& limit = "") {
+  const std::string cmd = "cd '" + dir.string() + "' && " + limit + " exec " + wrapper + " '" +
+                          binary + "' > .stdout 2> .stderr";
+  const int raw = std::system(cmd.c_str());
+  outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = slurp(dir / ".stdout");
+  o.err = slurp(dir / ".stderr");
+  if (fs::is_regular_file(dir / "dmatrix.txt")) o.dmatrix = slurp(dir / "dmatrix.txt");
+  return o;
+}
+
+outcome run_on(const std::string& coord) {
+  folder f;
+  spit(f.path / "coord.txt", coord);
+  return run_in(f.path);
+}
+
+// An emulated console may add its own noise on standard error.
+void expect_quiet_stderr(const outcome& o) {
+  if (wrapper.empty()) EXPECT_EQ(o.err, "");
+}
+
+const std::string nothing;
+
+struct run_case {
+  const char* name;
+  std::string coord;
+  std::string dmatrix;
+};
+
+TEST(Run, WritesEveryPairInUpperTriangleOrder) {
+  const run_case cases[] = {
+      {"three points", "3 2 1.5\n0 0\n3 4\n6 8\n",
+       "3 2       1.500\r\n     5.00000\r\n    10.00000\r\n     5.00000\r\n"},
+      {"difference is point i minus point j; rows in order", "4 0 0\n0 0\n106 127\n0 0.015625\n1234.5678 0\n",
+       "4 0       0.000\r\n   165.42371\r\n     0.01563\r\n  1234.56775\r\n   165.41170\r\n"
+       "  1135.69104\r\n  1234.56775\r\n"},
+      {"n = 0", "0 0 0\n", "0 0       0.000\r\n"},
+      {"n = 1", "1 9 2.7\n5 5\n", "1 9       2.700\r\n"},
+      {"n wraps modulo 2^32", "4294967297 1 1\n1 1\n2 2\n", "1 1       1.000\r\n"},
+      {"empty file", "", "0 0       0.000\r\n"},
+      {"byte-order mark", "\xEF\xBB\xBF" "2 0 0\n0 0\n3 4\n", "0 0       0.000\r\n"},
+      {"header cut short", "2 7", "2 7       0.000\r\n     0.00000\r\n"},
+      {"fewer pairs than n", "3 0 0\n3 4\n", "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n"},
+      {"a non-number stops every later read", "3 0 0\n3 4\nx 1\n6 8\n",
+       "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n"},
+      {"extra pairs are never read", "2 0 0\n0 0\n3 4\n100 100\nrubbish\n", "2 0       0.000\r\n     5.00000\r\n"},
+      {"CR LF line ends", "2 0 0\r\n0 0\r\n3 4\r\n", "2 0       0.000\r\n     5.00000\r\n"},
+      {"one value per line", "2\n0\n0\n0\n0\n3\n4\n", "2 0       0.000\r\n     5.00000\r\n"},
+      {"Ctrl-Z ends the data", "2 0 0\n3 4\x1A 9 9\n", "2 0       0.000\r\n     5.00000\r\n"},
+      {"Ctrl-Z inside a token", "2 0 0\n3 4\n1\x1A" "2 0\n", "2 0       0.000\r\n     4.47214\r\n"},
+      {"coincident and very close points", "3 0 0\n1 1\n1 1\n1.00001 1\n",
+       "3 0       0.000\r\n     0.00000\r\n     0.00001\r\n     0.00001\r\n"},
+      {"wide lines are not cut", "2 0 0\n0 0\n1000000 0\n", "2 0       0.000\r\n1000000.00000\r\n"},
+      {"header reals", "1 -3 0.0625\n", "1 -3       0.063\r\n"},
+      {"negative zero header", "1 0 -0\n", "1 0       0.000\r\n"},
+      {"integer tie reads to the smaller magnitude", "1 0 16777219\n", "1 0 16777218.000\r\n"},
+      {"17 significant digits", "1 0 1e20\n", "1 0 100000002004087730000.000\r\n"},
+      {"infinite header", "1 0 1e39\n", "1 0       1.#IO\r\n"},
+      // A squared distance rounding to the smallest subnormal has an infinite
+      // root; one rounding to infinity has a root that is not a number.
+      {"subnormal squared distance", "2 0 0\n0 0\n3e-23 0\n", "2 0       0.000\r\n     1.#INF0\r\n"},
+      {"infinite squared distance", "2 0 0\n0 0\n2e19 0\n", "2 0       0.000\r\n    -1.#IND0\r\n"},
+  };
+  for (const auto& c : cases) {
+    const outcome o = run_on(c.coord);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, "") << c.name;
+    expect_quiet_stderr(o);
+    ASSERT_TRUE(o.dmatrix.has_value()) << c.name;
+    EXPECT_EQ(*o.dmatrix, c.dmatrix) << c.name;
+  }
+}
+
+TEST(Run, ArgumentsAreIgnored) {
+  folder f;
+  spit(f.path / "coord.txt", "2 0 0\n0 0\n3 4\n");
+  const std::string cmd = "cd '" + f.path.string() + "' && exec " + wrapper + " '" + binary +
+                          "' --help -x > .stdout 2> .stderr";
+  const int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(slurp(f.path / ".stdout"), "");
+  EXPECT_EQ(slurp(f.path / "dmatrix.txt"), "2 0       0.000\r\n     5.00000\r\n");
+}
+
+TEST(Run, MissingCoordFile) {
+  folder f;
+  spit(f.path / "dmatrix.txt", "earlier result\n");
+  const outcome o = run_in(f.path);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
+  expect_quiet_stderr(o);
+  EXPECT_EQ(o.dmatrix, "earlier result\n");
+
+  folder empty;
+  const outcome none = run_in(empty.path);
+  EXPECT_EQ(none.out, "\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
+  EXPECT_FALSE(none.dmatrix.has_value());
+}
+
+TEST(Run, OutOfMemoryForTheArrays) {
+  // The arrays keep the 32-bit limits: a byte size past 2^32 - 1, every
+  // negative count among them, is refused before dmatrix.txt is touched.
+  const std::pair<const char*, const char*> cases[] = {
+      {"-5 0 0\n", "\n >>> Memoria insuficiente para cx[-5]."},
+      {"-1 0 0\n", "\n >>> Memoria insuficiente para cx[-1]."},
+      {"1073741824 0 0\n", "\n >>> Memoria insuficiente para cx[1073741824]."},
+      {"2147483648 0 0\n", "\n >>> Memoria insuficiente para cx[-2147483648]."},
+  };
+  for (const auto& [coord, message] : cases) {
+    folder f;
+    spit(f.path / "coord.txt", coord);
+    spit(f.path / "dmatrix.txt", "earlier result\n");
+    const outcome o = run_in(f.path);
+    EXPECT_EQ(o.status, 1) << coord;
+    EXPECT_EQ(o.out, message) << coord;
+    EXPECT_EQ(o.dmatrix, "earlier result\n") << coord;
+  }
+}
+
+TEST(Run, OutOfMemoryForTheSecondArray) {
+  if (!wrapper.empty()) GTEST_SKIP() << "address-space limits do not pass through the wrapper";
+  // Two arrays of 400 MB under a 600 MB address-space limit: the first
+  // fits, the second does not.
+  folder f;
+  spit(f.path / "coord.txt", "100000000 0 0\n");
+  const outcome o = run_in(f.path, "ulimit -v 600000;");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "\n >>> Memoria insuficiente para cy[100000000].");
+  EXPECT_FALSE(o.dmatrix.has_value());
+}
+
+TEST(Run, DmatrixCannotBeCreated) {
+  folder f;
+  spit(f.path / "coord.txt", "2 0 0\n0 0\n3 4\n");
+  fs::create_directory(f.path / "dmatrix.txt");
+  const outcome o = run_in(f.path);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n");
+  expect_quiet_stderr(o);
+}
+
+TEST(Run, FullDiskIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  // Large enough to need several writes, and small enough for one.
+  for (const char* coord : {"2 0 0\n0 0\n3 4\n", "400 0 0\n"}) {
+    folder f;
+    spit(f.path / "coord.txt", coord);
+    fs::create_symlink("/dev/full", f.path / "dmatrix.txt");
+    const outcome o = run_in(f.path);
+    EXPECT_EQ(o.status, 1) << coord;
+    EXPECT_EQ(o.out, "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n") << coord;
+  }
+}
+
+TEST(Run, SquaredDistanceThatIsNotANumber) {
+  // Two points with the same infinite x: the difference is not a number.
+  // The lines before it stay in the file.
+  const outcome o = run_on("3 0 0\n0 0\n1e39 0\n1e39 1\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "\nSqrt of nonpositive number\n");
+  expect_quiet_stderr(o);
+  EXPECT_EQ(o.dmatrix, "3 0       0.000\r\n    -1.#IND0\r\n    -1.#IND0\r\n");
+}
+
+}  // namespace

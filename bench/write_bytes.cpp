@@ -1,0 +1,51 @@
+// write_bytes PATH BYTES
+//
+// Writes BYTES bytes to PATH (created or truncated) in 1 MiB unbuffered
+// writes, the same way the tool hands its output to the system.  Timed, it
+// is the floor for writing a file of that size; untimed, it is the scratch
+// write that gets the host's memory back before a timed run.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: write_bytes PATH BYTES\n");
+    return 2;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long total = std::strtoull(argv[2], &end, 10);
+  if (errno != 0 || *end != '\0' || argv[2][0] == '-') {
+    std::fprintf(stderr, "write_bytes: bad byte count %s\n", argv[2]);
+    return 2;
+  }
+  std::FILE* f = std::fopen(argv[1], "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "write_bytes: cannot create %s\n", argv[1]);
+    return 1;
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  // Text-like content rather than zeros, so nothing along the way can
+  // treat the data specially.
+  std::vector<char> block(std::size_t{1} << 20);
+  const char line[] = "  1234.56789\r\n";
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = line[i % (sizeof line - 1)];
+  unsigned long long left = total;
+  while (left != 0) {
+    const std::size_t len = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+    if (std::fwrite(block.data(), 1, len, f) != len) {
+      std::fprintf(stderr, "write_bytes: write to %s failed\n", argv[1]);
+      return 1;
+    }
+    left -= len;
+  }
+  if (std::fclose(f) != 0) {
+    std::fprintf(stderr, "write_bytes: closing %s failed\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
