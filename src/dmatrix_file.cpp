@@ -34,8 +34,13 @@ void flush_at_exit() {
 }  // namespace
 
 void open_dmatrix(dmatrix_file& f, const char* path) {
-  f.file = std::fopen(path, "wb");
-  if (f.file == nullptr) fail("\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n");
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) fail("\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n");
+  attach_dmatrix(f, file);
+}
+
+void attach_dmatrix(dmatrix_file& f, std::FILE* file) {
+  f.file = file;
   // Our buffer is the only one: each flush is one direct write.
   std::setvbuf(f.file, nullptr, _IONBF, 0);
   f.buf = out_buffer;

@@ -25,6 +25,9 @@ struct dmatrix_file {
 // "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n".
 void open_dmatrix(dmatrix_file& f, const char* path);
 
+// Writes through `file`, a stream opened in binary for writing.
+void attach_dmatrix(dmatrix_file& f, std::FILE* file);
+
 // Writes what is buffered, flushes and closes; returns 0.
 int close_dmatrix(dmatrix_file& f);
 
@@ -34,7 +37,7 @@ void flush_dmatrix(dmatrix_file& f);
 
 inline void write_distance(dmatrix_file& f, float d) {
   if (f.cap - f.len < max_number_text + 2) flush_dmatrix(f);
-  char* p = format_fixed(f.buf + f.len, d, 12, 5);
+  char* p = format_distance(f.buf + f.len, d);
   p[0] = '\r';
   p[1] = '\n';
   f.len = static_cast<std::size_t>(p + 2 - f.buf);

@@ -37,7 +37,7 @@ inline float iterate(float x, int* passes) {
 
 }  // namespace
 
-float newton_sqrt(float x) { return iterate<false>(x, nullptr); }
+float newton_sqrt_plain(float x) { return iterate<false>(x, nullptr); }
 
 sqrt_trace newton_sqrt_traced(float x) {
   int passes = 0;

@@ -4,11 +4,15 @@
 // rounded root, and that is the value the output must show.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 namespace dmatrix {
 
-// Square root of x by the iteration.  x negative or not a number prints
+// The iteration itself, pass by pass.  x negative or not a number prints
 // "\nSqrt of nonpositive number\n" and ends the process.
-float newton_sqrt(float x);
+float newton_sqrt_plain(float x);
 
 // The same iteration, also counting its passes; for tests and tools.
 struct sqrt_trace {
@@ -16,5 +20,29 @@ struct sqrt_trace {
   int passes;
 };
 sqrt_trace newton_sqrt_traced(float x);
+
+// Half-width of the band around a rounding midpoint where the iteration
+// may end on the other side of it, in units of 2^-29 of a single's last
+// place (one unit in the last place of a double).  The last pass starts
+// from a guess within about 1e-5 of the root, so its unrounded result is
+// within 5.0001e-11 of the root relative, at most 450 363 such units; the
+// band is over twice that.
+inline constexpr std::uint64_t sqrt_midpoint_band = std::uint64_t{1} << 20;
+
+// Equal to newton_sqrt_plain on every input.  Away from the midpoints the
+// iteration ends on the correctly rounded root, which the double square
+// root gives at once; near a midpoint, and for zero, subnormal, infinite
+// and not-a-number arguments, the iteration runs.
+inline float newton_sqrt(float x) {
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
+  if (b - 0x00800000u < 0x7F000000u) {  // positive, normal and finite
+    const double root = std::sqrt(static_cast<double>(x));
+    const std::uint64_t low = std::bit_cast<std::uint64_t>(root) & 0x1FFFFFFFu;
+    if (low - (0x10000000u - sqrt_midpoint_band) >= 2 * sqrt_midpoint_band) {
+      return static_cast<float>(root);
+    }
+  }
+  return newton_sqrt_plain(x);
+}
 
 }  // namespace dmatrix

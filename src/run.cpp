@@ -12,8 +12,6 @@
 
 namespace dmatrix {
 
-namespace {
-
 // The coordinate arrays keep the limits of a 32-bit program on every
 // platform: the count is taken as an unsigned 32-bit number of 4-byte
 // elements, and a byte size past 2^32 - 1 (every negative count among
@@ -34,7 +32,18 @@ float* obtain_coords(std::int32_t n, const char* name) {
   return static_cast<float*>(p);
 }
 
-}  // namespace
+void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    const double xi = cx[i];
+    const double yi = cy[i];
+    for (std::int32_t j = i + 1; j < n; ++j) {
+      const double dx = xi - cx[j];
+      const double dy = yi - cy[j];
+      const float s = static_cast<float>(dx * dx + dy * dy);
+      write_distance(out, newton_sqrt(s));
+    }
+  }
+}
 
 void fail(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -60,16 +69,7 @@ int build_distance_matrix() {
   dmatrix_file out;
   open_dmatrix(out, "dmatrix.txt");
   write_header(out, n, aux_int, aux_real);
-  for (std::int32_t i = 0; i + 1 < n; ++i) {
-    const double xi = cx[i];
-    const double yi = cy[i];
-    for (std::int32_t j = i + 1; j < n; ++j) {
-      const double dx = xi - cx[j];
-      const double dy = yi - cy[j];
-      const float s = static_cast<float>(dx * dx + dy * dy);
-      write_distance(out, newton_sqrt(s));
-    }
-  }
+  write_distances(out, n, cx, cy);
   const int closed = close_dmatrix(out);
   std::free(cy);
   std::free(cx);

@@ -1,1 +1,87 @@
-// placeholder
+// Every non-negative single through the fast square root and the plain
+// iteration: they must agree bit for bit.  Also reports how close to a
+// midpoint the iteration's departures from correct rounding come, which is
+// what the fast path's band must cover.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "newton_sqrt.hpp"
+
+namespace {
+
+struct tally {
+  std::uint64_t mismatches = 0;
+  std::uint32_t first_mismatch = 0;
+  std::uint64_t departures = 0;    // plain result != correctly rounded root
+  std::uint64_t widest = 0;        // farthest such departure from a midpoint
+  std::uint64_t plain_calls = 0;   // inputs the fast path hands on
+};
+
+void check_range(std::uint32_t lo, std::uint32_t hi, tally& t) {
+  for (std::uint64_t b = lo; b < hi; ++b) {
+    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(b));
+    const float plain = dmatrix::newton_sqrt_plain(x);
+    const float fast = dmatrix::newton_sqrt(x);
+    if (std::bit_cast<std::uint32_t>(plain) != std::bit_cast<std::uint32_t>(fast)) {
+      if (t.mismatches++ == 0) t.first_mismatch = static_cast<std::uint32_t>(b);
+    }
+    if (b >= 0x00800000u && b < 0x7F800000u) {
+      const double root = std::sqrt(static_cast<double>(x));
+      const std::uint64_t low = std::bit_cast<std::uint64_t>(root) & 0x1FFFFFFFu;
+      const std::uint64_t off = low > 0x10000000u ? low - 0x10000000u : 0x10000000u - low;
+      if (off < dmatrix::sqrt_midpoint_band) ++t.plain_calls;
+      if (static_cast<float>(root) != plain) {
+        ++t.departures;
+        t.widest = std::max(t.widest, off);
+      }
+    }
+  }
+}
+
+TEST(NewtonSqrtExhaustive, FastEqualsPlainOnEveryNonNegativeFloat) {
+  // +0 up to +infinity; the not-a-numbers above it end the process on both
+  // paths and are covered by the unit tests.
+  constexpr std::uint32_t end = 0x7F800001u;
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<tally> tallies(workers);
+  std::vector<std::thread> threads;
+  // Interleaved slices, so that the slow large and small arguments spread
+  // evenly over the threads.
+  constexpr std::uint32_t slice = 1u << 20;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end; lo += std::uint64_t{workers} * slice) {
+        const auto hi = static_cast<std::uint32_t>(std::min<std::uint64_t>(lo + slice, end));
+        check_range(static_cast<std::uint32_t>(lo), hi, tallies[w]);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  tally all;
+  for (const auto& t : tallies) {
+    if (t.mismatches != 0 && all.mismatches == 0) all.first_mismatch = t.first_mismatch;
+    all.mismatches += t.mismatches;
+    all.departures += t.departures;
+    all.widest = std::max(all.widest, t.widest);
+    all.plain_calls += t.plain_calls;
+  }
+  std::printf("departures from correct rounding: %llu, farthest %llu units from a midpoint"
+              " (band %llu); normal arguments left to the iteration: %llu\n",
+              static_cast<unsigned long long>(all.departures),
+              static_cast<unsigned long long>(all.widest),
+              static_cast<unsigned long long>(dmatrix::sqrt_midpoint_band),
+              static_cast<unsigned long long>(all.plain_calls));
+  EXPECT_EQ(all.mismatches, 0u) << "first at bits 0x" << std::hex << all.first_mismatch;
+  EXPECT_LT(all.widest, dmatrix::sqrt_midpoint_band);
+  // -0 takes the zero path of both.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(dmatrix::newton_sqrt(-0.0f)), 0u);
+}
+
+}  // namespace

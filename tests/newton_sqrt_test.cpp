@@ -47,6 +47,7 @@ TEST(NewtonSqrt, ResultsAndPassCounts) {
       EXPECT_EQ(t.passes, c.passes) << "x = " << c.x;
     }
     EXPECT_EQ(std::bit_cast<std::uint32_t>(newton_sqrt(c.x)), std::bit_cast<std::uint32_t>(t.root));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(dmatrix::newton_sqrt_plain(c.x)), std::bit_cast<std::uint32_t>(t.root));
   }
 }
 
