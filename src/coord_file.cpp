@@ -1,5 +1,7 @@
 #include "coord_file.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "run.hpp"
@@ -33,6 +35,13 @@ bool refill(source& s) {
 
 void open_coords(coord_file& f, const char* path) {
   f.file = std::fopen(path, "rb");
+  // Some systems open a folder for reading and only fail the reads; it is
+  // no more a coord.txt there than where the open itself fails.
+  struct stat st;
+  if (f.file != nullptr && fstat(fileno(f.file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f.file);
+    f.file = nullptr;
+  }
   if (f.file == nullptr) fail("\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
   f.ended = false;
   f.in = source{f.buf, f.buf, refill, &f};

@@ -1,91 +1,12 @@
 // End to end: the built binary runs in a fresh folder on a fixture
 // coord.txt; the test compares the bytes of dmatrix.txt, standard output
 // and the exit status.
-//
-// DMATRIX_BIN names another binary to test, DMATRIX_WRAPPER a command to
-// start it with (an emulator, say).
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <sstream>
-#include <string>
+#include "e2e.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string env_or(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? v : fallback;
-}
-
-const std::string binary = env_or("DMATRIX_BIN", DMATRIX_BIN);
-const std::string wrapper = env_or("DMATRIX_WRAPPER", "");
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
-// A fresh folder, removed again at the end of the test.
-struct folder {
-  fs::path path;
-  folder() {
-    std::string tmpl = (fs::temp_directory_path() / "dmatrix-run-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  folder(const folder&) = delete;
-  folder& operator=(const folder&) = delete;
-};
-
-struct outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-  std::optional<std::string> dmatrix;  // absent when no file was written
-};
-
-// Runs the binary in `dir`; `limit` is a shell prefix such as "ulimit -v N;".
-outcome run_in(const fs::path& dir, const std::string& limit = "") {
-  const std::string cmd = "cd '" + dir.string() + "' && " + limit + " exec " + wrapper + " '" +
-                          binary + "' > .stdout 2> .stderr";
-  const int raw = std::system(cmd.c_str());
-  outcome o;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = slurp(dir / ".stdout");
-  o.err = slurp(dir / ".stderr");
-  if (fs::is_regular_file(dir / "dmatrix.txt")) o.dmatrix = slurp(dir / "dmatrix.txt");
-  return o;
-}
-
-outcome run_on(const std::string& coord) {
-  folder f;
-  spit(f.path / "coord.txt", coord);
-  return run_in(f.path);
-}
-
-// An emulated console may add its own noise on standard error.
-void expect_quiet_stderr(const outcome& o) {
-  if (wrapper.empty()) EXPECT_EQ(o.err, "");
-}
-
-const std::string nothing;
+using namespace e2e;
 
 struct run_case {
   const char* name;
@@ -161,6 +82,14 @@ TEST(Run, MissingCoordFile) {
   const outcome none = run_in(empty.path);
   EXPECT_EQ(none.out, "\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
   EXPECT_FALSE(none.dmatrix.has_value());
+
+  // A folder of that name is no file to read.
+  folder odd;
+  fs::create_directory(odd.path / "coord.txt");
+  const outcome dir = run_in(odd.path);
+  EXPECT_EQ(dir.status, 1);
+  EXPECT_EQ(dir.out, "\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
+  EXPECT_FALSE(dir.dmatrix.has_value());
 }
 
 TEST(Run, OutOfMemoryForTheArrays) {
