@@ -35,12 +35,20 @@ void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float a
 
 void flush_dmatrix(dmatrix_file& f);
 
-inline void write_distance(dmatrix_file& f, float d) {
-  if (f.cap - f.len < max_number_text + 2) flush_dmatrix(f);
-  char* p = format_distance(f.buf + f.len, d);
+// Room one line needs in the buffer.
+inline constexpr std::size_t line_room = max_number_text + 2;
+
+// One distance line at p, which has line_room bytes of room; returns its end.
+inline char* distance_line(char* p, float d) {
+  p = format_distance(p, d);
   p[0] = '\r';
   p[1] = '\n';
-  f.len = static_cast<std::size_t>(p + 2 - f.buf);
+  return p + 2;
+}
+
+inline void write_distance(dmatrix_file& f, float d) {
+  if (f.cap - f.len < line_room) flush_dmatrix(f);
+  f.len = static_cast<std::size_t>(distance_line(f.buf + f.len, d) - f.buf);
 }
 
 }  // namespace dmatrix

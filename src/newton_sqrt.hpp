@@ -45,4 +45,10 @@ inline float newton_sqrt(float x) {
   return newton_sqrt_plain(x);
 }
 
+// newton_sqrt over x[0..count) for the lanes the fast path settles, in a
+// loop the compiler can vectorise.  A lane it does not settle gets -1 (no
+// root is negative) and is left for newton_sqrt_plain, which the caller
+// runs in order, so that a failure comes after the lines before it.
+void newton_sqrt_fast_lanes(const float* x, float* root, int count);
+
 }  // namespace dmatrix

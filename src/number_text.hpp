@@ -49,34 +49,64 @@ char* format_fixed(char* out, float v, int width, int decimals);
 // "00" "01" ... "99"
 extern const char digit_pairs[201];
 
+// "0000" "0001" ... "9999", four bytes each.
+struct quad_table {
+  char text[40000];
+};
+
+constexpr quad_table make_quads() {
+  quad_table t{};
+  for (int n = 0; n < 10000; ++n) {
+    t.text[4 * n] = static_cast<char>('0' + n / 1000);
+    t.text[4 * n + 1] = static_cast<char>('0' + n / 100 % 10);
+    t.text[4 * n + 2] = static_cast<char>('0' + n / 10 % 10);
+    t.text[4 * n + 3] = static_cast<char>('0' + n % 10);
+  }
+  return t;
+}
+
+inline constexpr quad_table digit_quads = make_quads();
+
+inline std::uint32_t quad(std::uint32_t n) {  // n < 10^4
+  std::uint32_t q;
+  std::memcpy(&q, digit_quads.text + 4 * n, 4);
+  return q;
+}
+
+inline std::uint32_t pair(std::uint32_t n) {  // n < 100
+  std::uint16_t p;
+  std::memcpy(&p, digit_pairs + 2 * n, 2);
+  return p;
+}
+
 // format_fixed(out, v, 12, 5), the distance field, with a fast path for
-// the values distances usually take: positive, normal and below 10^6.
-// There the text is the exact value rounded at the fifth decimal, an exact
-// half away from zero, which integer arithmetic on the significand gives:
-// v * 10^5 = m * 10^5 / 2^s with m below 2^24, so m * 10^5 fits 41 bits.
+// the values distances usually take: non-negative and below 10^6.  There
+// the text is the exact value rounded at the fifth decimal, an exact half
+// away from zero.  v has 24 significant bits and 10^5 has 17, so v * 10^5
+// is exact in double; it has at most 41 significant bits, so adding 0.5 is
+// exact as well whenever the sum reaches 1, and the truncated sum is the
+// rounded count of units of 10^-5.
+// Needs max_number_text bytes of room; the fast path stores 16 of them.
 inline char* format_distance(char* out, float v) {
-  const std::uint32_t b = std::bit_cast<std::uint32_t>(v);
-  const std::uint32_t field = b >> 23;  // the sign bit makes negatives large
-  if (field - 1u < 149u) {               // 2^-126 <= v < 2^23
-    const std::uint64_t m = (b & 0x7FFFFFu) | 0x800000u;
-    const unsigned s = 150u - field;     // v = m / 2^s, s >= 1
-    const std::uint64_t total = s > 41u ? 0 : (m * 100000u + (std::uint64_t{1} << (s - 1))) >> s;
-    if (total < 100000000000u) {
-      auto ip = static_cast<std::uint32_t>(total / 100000u);
-      const auto fp = static_cast<std::uint32_t>(total % 100000u);
-      std::memcpy(out, "      .", 7);
-      std::memcpy(out + 7, digit_pairs + 2 * (fp / 1000u), 2);
-      std::memcpy(out + 9, digit_pairs + 2 * (fp / 10u % 100u), 2);
-      out[11] = static_cast<char>('0' + fp % 10u);
-      char* p = out + 6;
-      do {
-        p -= 2;
-        std::memcpy(p, digit_pairs + 2 * (ip % 100u), 2);
-        ip /= 100u;
-      } while (ip != 0);
-      if (*p == '0') *p = ' ';  // an odd digit count: the pad, or a lone 0
-      return out + 12;
-    }
+  const double t = static_cast<double>(v) * 100000.0 + 0.5;
+  if (std::endian::native == std::endian::little && v >= 0.0f && t < 100000000000.0) {
+    const auto total = static_cast<std::uint64_t>(static_cast<std::int64_t>(t));
+    const auto ip = static_cast<std::uint32_t>(total / 100000u);  // below 10^6
+    const auto q = static_cast<std::uint32_t>(total - std::uint64_t{ip} * 100000u);
+    const std::uint32_t ip_hi = ip / 10000u;
+    const std::uint32_t q_hi = q / 10000u;
+    // D0..D5 of the whole part, then the point and D6.
+    const std::uint64_t whole = pair(ip_hi) | (std::uint64_t{quad(ip - ip_hi * 10000u)} << 16);
+    // Leading zeros of the whole part become blanks; the digit before the
+    // point always shows.
+    const int zeros = std::countr_zero((whole ^ 0x303030303030u) | (std::uint64_t{1} << 40)) >> 3;
+    const std::uint64_t blank = (std::uint64_t{1} << (8 * zeros)) - 1;
+    const std::uint64_t head = (whole & ~blank) | (0x2020202020u & blank) |
+                               (std::uint64_t{'.'} << 48) | (std::uint64_t{'0' + q_hi} << 56);
+    const std::uint64_t tail = quad(q - q_hi * 10000u);  // D7..D10
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + 8, &tail, 8);
+    return out + 12;
   }
   return format_fixed(out, v, 12, 5);
 }

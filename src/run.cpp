@@ -33,16 +33,47 @@ float* obtain_coords(std::int32_t n, const char* name) {
 }
 
 void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+  // A row goes in blocks: the squared distances and most roots of a block
+  // come from loops the compiler vectorises, then the lines are written in
+  // order.  The buffer's bounds live in locals, so that the stores of the
+  // text do not make the compiler fetch them again for every line; the
+  // length is brought up to date before anything that may end the run,
+  // since the exit path writes out what the buffer holds.
+  constexpr int block = 256;
+  float sq[block];
+  float root[block];
+  char* const base = out.buf;
+  char* const limit = out.buf + (out.cap - line_room);
+  char* p = out.buf + out.len;
   for (std::int32_t i = 0; i + 1 < n; ++i) {
     const double xi = cx[i];
     const double yi = cy[i];
-    for (std::int32_t j = i + 1; j < n; ++j) {
-      const double dx = xi - cx[j];
-      const double dy = yi - cy[j];
-      const float s = static_cast<float>(dx * dx + dy * dy);
-      write_distance(out, newton_sqrt(s));
+    for (std::int32_t j0 = i + 1; j0 < n; j0 += block) {
+      const int len = n - j0 < block ? static_cast<int>(n - j0) : block;
+      const float* xj = cx + j0;
+      const float* yj = cy + j0;
+      for (int k = 0; k < len; ++k) {
+        const double dx = xi - xj[k];
+        const double dy = yi - yj[k];
+        sq[k] = static_cast<float>(dx * dx + dy * dy);
+      }
+      newton_sqrt_fast_lanes(sq, root, len);
+      for (int k = 0; k < len; ++k) {
+        if (p > limit) {
+          out.len = static_cast<std::size_t>(p - base);
+          flush_dmatrix(out);
+          p = base;
+        }
+        float d = root[k];
+        if (d < 0.0f) {
+          out.len = static_cast<std::size_t>(p - base);
+          d = newton_sqrt_plain(sq[k]);
+        }
+        p = distance_line(p, d);
+      }
     }
   }
+  out.len = static_cast<std::size_t>(p - base);
 }
 
 void fail(std::string_view text) {

@@ -19,27 +19,40 @@ namespace {
 struct tally {
   std::uint64_t mismatches = 0;
   std::uint32_t first_mismatch = 0;
-  std::uint64_t departures = 0;    // plain result != correctly rounded root
-  std::uint64_t widest = 0;        // farthest such departure from a midpoint
-  std::uint64_t plain_calls = 0;   // inputs the fast path hands on
+  std::uint64_t departures = 0;   // plain result != correctly rounded root
+  std::uint64_t widest = 0;       // farthest such departure from a midpoint
+  std::uint64_t plain_calls = 0;  // inputs the fast path hands on
 };
 
 void check_range(std::uint32_t lo, std::uint32_t hi, tally& t) {
-  for (std::uint64_t b = lo; b < hi; ++b) {
-    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(b));
-    const float plain = dmatrix::newton_sqrt_plain(x);
-    const float fast = dmatrix::newton_sqrt(x);
-    if (std::bit_cast<std::uint32_t>(plain) != std::bit_cast<std::uint32_t>(fast)) {
-      if (t.mismatches++ == 0) t.first_mismatch = static_cast<std::uint32_t>(b);
-    }
-    if (b >= 0x00800000u && b < 0x7F800000u) {
-      const double root = std::sqrt(static_cast<double>(x));
-      const std::uint64_t low = std::bit_cast<std::uint64_t>(root) & 0x1FFFFFFFu;
-      const std::uint64_t off = low > 0x10000000u ? low - 0x10000000u : 0x10000000u - low;
-      if (off < dmatrix::sqrt_midpoint_band) ++t.plain_calls;
-      if (static_cast<float>(root) != plain) {
-        ++t.departures;
-        t.widest = std::max(t.widest, off);
+  // The vector lanes see the same arguments in blocks; a lane they settle
+  // must hold the plain result, one they leave holds -1.
+  constexpr int block = 1024;
+  float xs[block];
+  float lanes[block];
+  for (std::uint64_t b0 = lo; b0 < hi; b0 += block) {
+    const int len = static_cast<int>(std::min<std::uint64_t>(block, hi - b0));
+    for (int k = 0; k < len; ++k) xs[k] = std::bit_cast<float>(static_cast<std::uint32_t>(b0 + k));
+    dmatrix::newton_sqrt_fast_lanes(xs, lanes, len);
+    for (int k = 0; k < len; ++k) {
+      const std::uint64_t b = b0 + k;
+      const float x = xs[k];
+      const float plain = dmatrix::newton_sqrt_plain(x);
+      const float fast = dmatrix::newton_sqrt(x);
+      const bool lane_ok = lanes[k] == -1.0f || std::bit_cast<std::uint32_t>(lanes[k]) ==
+                                                    std::bit_cast<std::uint32_t>(plain);
+      if (std::bit_cast<std::uint32_t>(plain) != std::bit_cast<std::uint32_t>(fast) || !lane_ok) {
+        if (t.mismatches++ == 0) t.first_mismatch = static_cast<std::uint32_t>(b);
+      }
+      if (b >= 0x00800000u && b < 0x7F800000u) {
+        const double root = std::sqrt(static_cast<double>(x));
+        const std::uint64_t low = std::bit_cast<std::uint64_t>(root) & 0x1FFFFFFFu;
+        const std::uint64_t off = low > 0x10000000u ? low - 0x10000000u : 0x10000000u - low;
+        if (off < dmatrix::sqrt_midpoint_band) ++t.plain_calls;
+        if (static_cast<float>(root) != plain) {
+          ++t.departures;
+          t.widest = std::max(t.widest, off);
+        }
       }
     }
   }
@@ -57,7 +70,8 @@ TEST(NewtonSqrtExhaustive, FastEqualsPlainOnEveryNonNegativeFloat) {
   constexpr std::uint32_t slice = 1u << 20;
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
-      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end; lo += std::uint64_t{workers} * slice) {
+      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end;
+           lo += std::uint64_t{workers} * slice) {
         const auto hi = static_cast<std::uint32_t>(std::min<std::uint64_t>(lo + slice, end));
         check_range(static_cast<std::uint32_t>(lo), hi, tallies[w]);
       }
@@ -72,12 +86,12 @@ TEST(NewtonSqrtExhaustive, FastEqualsPlainOnEveryNonNegativeFloat) {
     all.widest = std::max(all.widest, t.widest);
     all.plain_calls += t.plain_calls;
   }
-  std::printf("departures from correct rounding: %llu, farthest %llu units from a midpoint"
-              " (band %llu); normal arguments left to the iteration: %llu\n",
-              static_cast<unsigned long long>(all.departures),
-              static_cast<unsigned long long>(all.widest),
-              static_cast<unsigned long long>(dmatrix::sqrt_midpoint_band),
-              static_cast<unsigned long long>(all.plain_calls));
+  std::printf(
+      "departures from correct rounding: %llu, farthest %llu units from a midpoint"
+      " (band %llu); normal arguments left to the iteration: %llu\n",
+      static_cast<unsigned long long>(all.departures), static_cast<unsigned long long>(all.widest),
+      static_cast<unsigned long long>(dmatrix::sqrt_midpoint_band),
+      static_cast<unsigned long long>(all.plain_calls));
   EXPECT_EQ(all.mismatches, 0u) << "first at bits 0x" << std::hex << all.first_mismatch;
   EXPECT_LT(all.widest, dmatrix::sqrt_midpoint_band);
   // -0 takes the zero path of both.
