@@ -1,6 +1,6 @@
 // Micro benchmarks of the pieces every output line goes through: the
 // square root, the fixed-point formatting of a distance and of the header
-// real, and the scanning of coordinates and integers.  Each has the C
+// real, one whole line, and the scanning of coordinates and integers.  Each has the C
 // library's own conversion beside it as a baseline.  Figures are per value
 // (items_per_second, and per_value: the time for one value, "45n" = 45 ns).
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dmatrix_file.hpp"
 #include "newton_sqrt.hpp"
 #include "number_text.hpp"
 
@@ -133,6 +134,19 @@ void newton_sqrt(benchmark::State& state) {
 }
 BENCHMARK(newton_sqrt);
 
+// The pass-by-pass iteration that newton_sqrt falls back on.
+void newton_sqrt_plain(benchmark::State& state) {
+  const auto& xs = squared_distances();
+  for (auto _ : state) {
+    for (float x : xs) {
+      float r = dmatrix::newton_sqrt_plain(x);
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  per_value(state, xs.size());
+}
+BENCHMARK(newton_sqrt_plain);
+
 void newton_sqrt_traced(benchmark::State& state) {
   const auto& xs = squared_distances();
   std::int64_t passes = 0;
@@ -153,10 +167,14 @@ BENCHMARK(newton_sqrt_traced);
 // hardware square root.
 void baseline_std_sqrt(benchmark::State& state) {
   const auto& xs = squared_distances();
+  // Hiding the pointer, not each value, keeps the loads: with this
+  // library version DoNotOptimize on a float input can let the compiler
+  // drop the store it reads from.
+  const float* p = xs.data();
+  benchmark::DoNotOptimize(p);
   for (auto _ : state) {
-    for (float x : xs) {
-      benchmark::DoNotOptimize(x);
-      float r = std::sqrt(x);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      float r = std::sqrt(p[i]);
       benchmark::DoNotOptimize(r);
     }
   }
@@ -166,12 +184,27 @@ BENCHMARK(baseline_std_sqrt);
 
 // --- formatting ----------------------------------------------------------
 
-void format_distance(benchmark::State& state) {
+void format_fixed_distance(benchmark::State& state) {
   const auto& ds = distances();
   char buf[dmatrix::max_number_text];
   for (auto _ : state) {
     for (float d : ds) {
       char* end = dmatrix::format_fixed(buf, d, 12, 5);
+      benchmark::DoNotOptimize(end);
+      benchmark::ClobberMemory();
+    }
+  }
+  per_value(state, ds.size());
+}
+BENCHMARK(format_fixed_distance);
+
+// The distance field as the run writes it.
+void format_distance(benchmark::State& state) {
+  const auto& ds = distances();
+  char buf[dmatrix::max_number_text];
+  for (auto _ : state) {
+    for (float d : ds) {
+      char* end = dmatrix::format_distance(buf, d);
       benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
@@ -223,7 +256,9 @@ void baseline_snprintf_header_real(benchmark::State& state) {
 BENCHMARK(baseline_snprintf_header_real);
 
 // One whole distance line without the file: the squared distance, the
-// root, the text and the line end, appended to a buffer as the run does.
+// root, the text and the line end, appended to the output buffer by the
+// run's own write_distance.  The buffer is large enough never to be
+// flushed, so no file is needed.
 void pair_line(benchmark::State& state) {
   std::uint64_t seed = 5;
   std::vector<float> cx(batch + 1);
@@ -232,21 +267,21 @@ void pair_line(benchmark::State& state) {
     cx[i] = coordinate(seed);
     cy[i] = coordinate(seed);
   }
-  std::vector<char> out(batch * (dmatrix::max_number_text + 2));
+  std::vector<char> out((batch + 1) * (dmatrix::max_number_text + 2));
+  dmatrix::dmatrix_file f;
+  f.buf = out.data();
+  f.cap = out.size();
   for (auto _ : state) {
-    char* p = out.data();
+    f.len = 0;
     const double xi = cx[0];
     const double yi = cy[0];
     for (std::size_t j = 1; j <= batch; ++j) {
       const double dx = xi - cx[j];
       const double dy = yi - cy[j];
       const float s = static_cast<float>(dx * dx + dy * dy);
-      p = dmatrix::format_fixed(p, dmatrix::newton_sqrt(s), 12, 5);
-      p[0] = '\r';
-      p[1] = '\n';
-      p += 2;
+      dmatrix::write_distance(f, dmatrix::newton_sqrt(s));
     }
-    benchmark::DoNotOptimize(p);
+    benchmark::DoNotOptimize(f.len);
     benchmark::ClobberMemory();
   }
   per_value(state, batch);
@@ -257,14 +292,17 @@ BENCHMARK(pair_line);
 
 void scan_real(benchmark::State& state) {
   const auto& t = real_tokens();
+  dmatrix::source in;
   for (auto _ : state) {
-    dmatrix::source in = text_source(t.text);
+    in = text_source(t.text);
     for (std::size_t i = 0; i < batch; ++i) {
       float v = 0.0f;
       dmatrix::scan_real(in, v);
       benchmark::DoNotOptimize(v);
     }
   }
+  // Only the line end after the last token may be left.
+  if (in.end - in.cur > 1) state.SkipWithError("the tokens were not all scanned");
   per_value(state, batch);
 }
 BENCHMARK(scan_real);
@@ -300,14 +338,17 @@ BENCHMARK(baseline_sscanf_real);
 
 void scan_int(benchmark::State& state) {
   const auto& t = int_tokens();
+  dmatrix::source in;
   for (auto _ : state) {
-    dmatrix::source in = text_source(t.text);
+    in = text_source(t.text);
     for (std::size_t i = 0; i < batch; ++i) {
       std::int32_t v = 0;
       dmatrix::scan_int(in, v);
       benchmark::DoNotOptimize(v);
     }
   }
+  // Only the line end after the last token may be left.
+  if (in.end - in.cur > 1) state.SkipWithError("the tokens were not all scanned");
   per_value(state, batch);
 }
 BENCHMARK(scan_int);

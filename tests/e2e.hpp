@@ -5,6 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,29 @@ inline std::string env_or(const char* name, const char* fallback) {
 
 inline const std::string binary = env_or("DMATRIX_BIN", DMATRIX_BIN);
 inline const std::string wrapper = env_or("DMATRIX_WRAPPER", "");
+
+// A Windows build (a name ending in .exe) writes standard output as the
+// console text of its platform, where each "\n" of a message arrives as
+// CR LF.  dmatrix.txt is the same bytes on every platform.
+inline bool ends_in_exe(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".exe";
+}
+
+inline const bool windows_binary = ends_in_exe(binary);
+
+// `text` as the tested binary prints it on standard output.
+inline std::string console(const std::string& text) {
+  if (!windows_binary) return text;
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 inline std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -69,8 +94,41 @@ inline outcome run_in(const fs::path& dir, const std::string& limit = "") {
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   o.out = slurp(dir / ".stdout");
   o.err = slurp(dir / ".stderr");
-  if (fs::is_regular_file(dir / "dmatrix.txt")) o.dmatrix = slurp(dir / "dmatrix.txt");
+  std::error_code ec;  // a link loop of that name is no file either
+  if (fs::is_regular_file(dir / "dmatrix.txt", ec)) o.dmatrix = slurp(dir / "dmatrix.txt");
   return o;
+}
+
+// Runs the binary in `dir` as run_in does, without a shell, and also
+// reports its peak resident memory in KiB.  The figure is the high-water
+// mark of the child process, which includes what the test process held
+// when it forked, so it bounds the binary's own peak from above.
+struct measured {
+  outcome run;
+  long peak_kib = -1;
+};
+
+inline measured run_measured(const fs::path& dir) {
+  measured m;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  struct rusage use {};
+  if (pid < 0 || wait4(pid, &raw, 0, &use) != pid) return m;
+  m.run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  m.run.out = slurp(dir / ".stdout");
+  m.run.err = slurp(dir / ".stderr");
+  std::error_code ec;
+  if (fs::is_regular_file(dir / "dmatrix.txt", ec)) m.run.dmatrix = slurp(dir / "dmatrix.txt");
+  m.peak_kib = use.ru_maxrss;
+  return m;
 }
 
 inline outcome run_on(const std::string& coord) {

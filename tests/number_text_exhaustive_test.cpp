@@ -1,1 +1,111 @@
-// placeholder
+// Exhaustive and long checks of the number text code (label exhaustive):
+// every float bit pattern through the formatter at both fields of the
+// program, and a long differential run of the scanner.
+#include "number_text.hpp"
+#include "reference.hpp"
+#include "token_gen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace ref = dmatrix::ref;
+namespace tg = dmatrix::testgen;
+
+constexpr int threads = 2;
+constexpr int max_reports = 20;
+
+struct reports {
+  std::mutex mu;
+  std::vector<std::string> lines;
+  std::atomic<std::uint64_t> count{0};
+  void add(std::string s) {
+    count.fetch_add(1);
+    std::lock_guard<std::mutex> lock(mu);
+    if (lines.size() < max_reports) lines.push_back(std::move(s));
+  }
+};
+
+std::string mismatch(std::uint32_t b, int w, int p, const char* got, std::size_t gn, const char* want,
+                     std::size_t wn) {
+  char head[64];
+  std::snprintf(head, sizeof head, "bits 0x%08X (%d,%d): ", b, w, p);
+  return std::string(head) + "fast " + tg::show(std::string(got, gn)) + " ref " + tg::show(std::string(want, wn));
+}
+
+TEST(NumberTextExhaustive, FormatterAgreesOnEveryFloatAtBothFields) {
+  reports rep;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto work = [&](int id) {
+    ref::expansion x;
+    char fast[dmatrix::max_number_text + 8];
+    char want[256];
+    // interleave in blocks so both threads see all kinds of values
+    constexpr std::uint64_t block = 1u << 16;
+    for (std::uint64_t start = static_cast<std::uint64_t>(id) * block; start < (std::uint64_t{1} << 32);
+         start += threads * block) {
+      for (std::uint64_t i = start; i < start + block; ++i) {
+        const auto b = static_cast<std::uint32_t>(i);
+        const float v = std::bit_cast<float>(b);
+        ref::expand(v, x);
+        {
+          const std::size_t gn = static_cast<std::size_t>(dmatrix::format_fixed(fast, v, 11, 3) - fast);
+          const std::size_t wn = ref::format_expansion(x, 11, 3, want);
+          if (gn != wn || std::memcmp(fast, want, gn) != 0) rep.add(mismatch(b, 11, 3, fast, gn, want, wn));
+        }
+        {
+          const std::size_t gn = static_cast<std::size_t>(dmatrix::format_fixed(fast, v, 12, 5) - fast);
+          const std::size_t wn = ref::format_expansion(x, 12, 5, want);
+          if (gn != wn || std::memcmp(fast, want, gn) != 0) rep.add(mismatch(b, 12, 5, fast, gn, want, wn));
+        }
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+  for (auto& th : pool) th.join();
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("formatter: 2^32 floats x 2 fields in %.1f s, %llu mismatches\n", secs,
+              static_cast<unsigned long long>(rep.count.load()));
+  std::sort(rep.lines.begin(), rep.lines.end());  // lowest bit patterns first
+  for (const auto& l : rep.lines) ADD_FAILURE() << l;
+  EXPECT_EQ(rep.count.load(), 0u);
+}
+
+TEST(NumberTextExhaustive, ScannerAgreesOnTwentyMillionRandomTokens) {
+  reports rep;
+  const auto t0 = std::chrono::steady_clock::now();
+  std::atomic<std::uint64_t> total{0};
+  auto work = [&](int id) {
+    tg::rng g(0x5eed0000u + static_cast<std::uint64_t>(id));
+    std::uint64_t tokens = 0;
+    while (tokens < 10000000 && rep.count.load() < max_reports) {
+      const std::string t = tg::text(g);
+      std::string bad = tg::check_text(g, t, tokens);
+      if (!bad.empty()) rep.add(std::move(bad));
+    }
+    total.fetch_add(tokens);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+  for (auto& th : pool) th.join();
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("scanner: %llu tokens in %.1f s, %llu mismatches\n", static_cast<unsigned long long>(total.load()),
+              secs, static_cast<unsigned long long>(rep.count.load()));
+  for (const auto& l : rep.lines) ADD_FAILURE() << l;
+  EXPECT_EQ(rep.count.load(), 0u);
+}
+
+}  // namespace

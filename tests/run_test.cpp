@@ -2,6 +2,10 @@
 // coord.txt; the test compares the bytes of dmatrix.txt, standard output
 // and the exit status.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "e2e.hpp"
 
 namespace {
@@ -74,13 +78,13 @@ TEST(Run, MissingCoordFile) {
   spit(f.path / "dmatrix.txt", "earlier result\n");
   const outcome o = run_in(f.path);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
+  EXPECT_EQ(o.out, console("\nArquivo de dados [coord.txt] nao pode ser aberto.\n"));
   expect_quiet_stderr(o);
   EXPECT_EQ(o.dmatrix, "earlier result\n");
 
   folder empty;
   const outcome none = run_in(empty.path);
-  EXPECT_EQ(none.out, "\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
+  EXPECT_EQ(none.out, console("\nArquivo de dados [coord.txt] nao pode ser aberto.\n"));
   EXPECT_FALSE(none.dmatrix.has_value());
 
   // A folder of that name is no file to read.
@@ -88,7 +92,7 @@ TEST(Run, MissingCoordFile) {
   fs::create_directory(odd.path / "coord.txt");
   const outcome dir = run_in(odd.path);
   EXPECT_EQ(dir.status, 1);
-  EXPECT_EQ(dir.out, "\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
+  EXPECT_EQ(dir.out, console("\nArquivo de dados [coord.txt] nao pode ser aberto.\n"));
   EXPECT_FALSE(dir.dmatrix.has_value());
 }
 
@@ -107,21 +111,50 @@ TEST(Run, OutOfMemoryForTheArrays) {
     spit(f.path / "dmatrix.txt", "earlier result\n");
     const outcome o = run_in(f.path);
     EXPECT_EQ(o.status, 1) << coord;
-    EXPECT_EQ(o.out, message) << coord;
+    EXPECT_EQ(o.out, console(message)) << coord;
     EXPECT_EQ(o.dmatrix, "earlier result\n") << coord;
   }
 }
 
 TEST(Run, OutOfMemoryForTheSecondArray) {
   if (!wrapper.empty()) GTEST_SKIP() << "address-space limits do not pass through the wrapper";
+#ifdef DMATRIX_SANITIZED
+  GTEST_SKIP() << "a sanitized binary reserves terabytes of shadow memory and cannot start under ulimit -v";
+#endif
   // Two arrays of 400 MB under a 600 MB address-space limit: the first
   // fits, the second does not.
   folder f;
   spit(f.path / "coord.txt", "100000000 0 0\n");
   const outcome o = run_in(f.path, "ulimit -v 600000;");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "\n >>> Memoria insuficiente para cy[100000000].");
+  EXPECT_EQ(o.out, console("\n >>> Memoria insuficiente para cy[100000000]."));
   EXPECT_FALSE(o.dmatrix.has_value());
+}
+
+TEST(Run, OutOfMemoryWithinTheWin32AddressSpace) {
+  if (!windows_binary) GTEST_SKIP() << "only a 32-bit Windows build has these limits of its own";
+  // Counts the rules allow but a 32-bit process cannot grant: 4 GiB - 4
+  // bytes, past any 32-bit address space, and 2 GiB - 4 bytes, past the
+  // 2 GiB user space of a program that is not large-address-aware.
+  std::vector<std::pair<const char*, const char*>> cases = {
+      {"1073741823 0 0\n", "\n >>> Memoria insuficiente para cx[1073741823]."},
+      {"536870911 0 0\n", "\n >>> Memoria insuficiente para cx[536870911]."},
+  };
+  // Under Wine the host's own libraries share the 2 GiB, and the largest
+  // free block is about 600 MiB (Wine 8 on Debian 12): 580 MB for cx fits,
+  // the same again for cy does not.  Elsewhere the layout differs.
+  if (wrapper.find("wine") != std::string::npos)
+    cases.push_back({"145000000 0 0\n", "\n >>> Memoria insuficiente para cy[145000000]."});
+  for (const auto& [coord, message] : cases) {
+    folder f;
+    spit(f.path / "coord.txt", coord);
+    // Should both arrays fit after all, the run would write distances for
+    // ever; the file-size limit stops it at once.
+    const outcome o = run_in(f.path, "ulimit -f 64;");
+    EXPECT_EQ(o.status, 1) << coord;
+    EXPECT_EQ(o.out, console(message)) << coord;
+    EXPECT_FALSE(o.dmatrix.has_value()) << coord;
+  }
 }
 
 TEST(Run, DmatrixCannotBeCreated) {
@@ -130,7 +163,7 @@ TEST(Run, DmatrixCannotBeCreated) {
   fs::create_directory(f.path / "dmatrix.txt");
   const outcome o = run_in(f.path);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n");
+  EXPECT_EQ(o.out, console("\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n"));
   expect_quiet_stderr(o);
 }
 
@@ -143,7 +176,7 @@ TEST(Run, FullDiskIsReported) {
     fs::create_symlink("/dev/full", f.path / "dmatrix.txt");
     const outcome o = run_in(f.path);
     EXPECT_EQ(o.status, 1) << coord;
-    EXPECT_EQ(o.out, "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n") << coord;
+    EXPECT_EQ(o.out, console("\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n")) << coord;
   }
 }
 
@@ -152,7 +185,7 @@ TEST(Run, SquaredDistanceThatIsNotANumber) {
   // The lines before it stay in the file.
   const outcome o = run_on("3 0 0\n0 0\n1e39 0\n1e39 1\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "\nSqrt of nonpositive number\n");
+  EXPECT_EQ(o.out, console("\nSqrt of nonpositive number\n"));
   expect_quiet_stderr(o);
   EXPECT_EQ(o.dmatrix, "3 0       0.000\r\n    -1.#IND0\r\n    -1.#IND0\r\n");
 }

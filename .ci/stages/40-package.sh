@@ -1,0 +1,56 @@
+#!/bin/sh
+# The Debian package: built by CPack, installed, run on the example as an
+# installed command, its manual page rendered, and removed again.  From the
+# top of the tree on a Debian machine, as root:
+#
+#   sh .ci/stages/40-package.sh
+set -eu
+. .ci/stages/lib.sh
+need_packages cmake ninja-build g++ dpkg-dev man-db
+
+if dpkg -s dmatrix >/dev/null 2>&1; then
+  echo "a dmatrix package is installed already; this stage would replace and remove it"
+  exit 1
+fi
+
+echo "+ package"
+cmake -S . -B build-package -G Ninja -DBUILD_TESTING=OFF -DDMATRIX_BENCH=OFF -DDMATRIX_WERROR=ON
+cmake --build build-package
+(cd build-package && cpack -G DEB)
+deb=$(ls build-package/dmatrix_*.deb)
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+
+# The manual page as packaged: no warning from the formatter.
+page=$(mktemp -d /tmp/dmatrix-package-XXXXXX)
+trap 'dpkg -r dmatrix >/dev/null 2>&1 || true; rm -rf "$page"' EXIT
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/dmatrix.1.gz | gzip -dc > "$page/dmatrix.1"
+warnings=$(groff -man -Tutf8 -ww -z "$page/dmatrix.1" 2>&1)
+[ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+
+echo "+ install"
+dpkg -i "$deb"
+[ "$(command -v dmatrix)" = /usr/bin/dmatrix ]
+
+# Installed, it runs as a command and writes what the build tree's binary
+# writes; the status is 1, as after every run.
+top=$(pwd)
+mkdir "$page/run" "$page/built"
+cp example/coord.txt "$page/run/"
+cp example/coord.txt "$page/built/"
+status=0; (cd "$page/run" && dmatrix) || status=$?
+[ "$status" -eq 1 ]
+status=0; (cd "$page/built" && "$top/build-package/dmatrix") || status=$?
+[ "$status" -eq 1 ]
+cmp "$page/run/dmatrix.txt" "$page/built/dmatrix.txt"
+head -n 3 "$page/run/dmatrix.txt"
+
+# The page is found by name where dpkg installs manual pages (some images
+# are set to leave them out).
+if [ -e /usr/share/man/man1/dmatrix.1.gz ]; then
+  MANWIDTH=80 man -P cat dmatrix | head -n 12
+fi
+
+echo "+ remove"
+dpkg -r dmatrix
+[ ! -e /usr/bin/dmatrix ]

@@ -1,0 +1,257 @@
+// What the system can do to a run: files that cannot be opened, read,
+// created or written, on a real file system; and hostile coord.txt files
+// whose memory the run must keep to its arrays and fixed buffers.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "e2e.hpp"
+
+namespace {
+
+using namespace e2e;
+
+const std::string open_message = "\nArquivo de dados [coord.txt] nao pode ser aberto.\n";
+const std::string create_message = "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n";
+const std::string write_message = "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n";
+const std::string earlier = "earlier result\n";
+const std::string small_coord = "2 0 0\n0 0\n3 4\n";
+
+struct setup_case {
+  const char* name;
+  std::function<void(const fs::path&)> setup;
+  std::string message;
+};
+
+TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
+  std::vector<setup_case> cases = {
+      {"coord.txt a folder", [](const fs::path& d) { fs::create_directory(d / "coord.txt"); }, open_message},
+      {"coord.txt a link to nothing",
+       [](const fs::path& d) { fs::create_symlink(d / "missing" / "coord.txt", d / "coord.txt"); }, open_message},
+      {"coord.txt a link to itself", [](const fs::path& d) { fs::create_symlink("coord.txt", d / "coord.txt"); },
+       open_message},
+      {"arrays refused", [](const fs::path& d) { spit(d / "coord.txt", "-7 0 0\n1 1\n"); },
+       "\n >>> Memoria insuficiente para cx[-7]."},
+  };
+  // Permissions stop everyone but the superuser, whom they do not stop.
+  if (geteuid() != 0) {
+    cases.push_back({"coord.txt not readable",
+                     [](const fs::path& d) {
+                       spit(d / "coord.txt", small_coord);
+                       fs::permissions(d / "coord.txt", fs::perms::none);
+                     },
+                     open_message});
+  }
+  for (const auto& c : cases) {
+    folder f;
+    c.setup(f.path);
+    spit(f.path / "dmatrix.txt", earlier);
+    const outcome o = run_in(f.path);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, console(c.message)) << c.name;
+    expect_quiet_stderr(o);
+    EXPECT_EQ(o.dmatrix, earlier) << c.name;
+  }
+}
+
+// A read error ends the data as the end of the file does, and is not
+// reported.  /proc/self/mem opens as a file, and its first read (at
+// address 0, never mapped) fails with EIO.  A FIFO without a writer would
+// block the open instead, so none is used.
+TEST(Faults, ReadErrorsEndTheData) {
+  const int probe = open("/proc/self/mem", O_RDONLY);
+  char byte;
+  const bool fails = probe >= 0 && read(probe, &byte, 1) < 0 && errno == EIO;
+  if (probe >= 0) close(probe);
+  if (!fails) GTEST_SKIP() << "no file here whose reads fail";
+
+  folder f;
+  fs::create_symlink("/proc/self/mem", f.path / "coord.txt");
+  spit(f.path / "dmatrix.txt", earlier);
+  const outcome o = run_in(f.path);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  expect_quiet_stderr(o);
+  EXPECT_EQ(o.dmatrix, "0 0       0.000\r\n");
+}
+
+TEST(Faults, DevicesAsCoordFile) {
+  // An endless stream of bytes that are no numbers stops the first read
+  // at once: the run does not wait for the stream to end.
+  const std::pair<const char*, const char*> cases[] = {
+      {"/dev/null", "0 0       0.000\r\n"},
+      {"/dev/zero", "0 0       0.000\r\n"},
+  };
+  for (const auto& [device, dmatrix] : cases) {
+    if (!fs::exists(device)) continue;
+    folder f;
+    fs::create_symlink(device, f.path / "coord.txt");
+    const outcome o = run_in(f.path);
+    EXPECT_EQ(o.status, 1) << device;
+    EXPECT_EQ(o.out, "") << device;
+    EXPECT_EQ(o.dmatrix, dmatrix) << device;
+  }
+}
+
+TEST(Faults, DmatrixCannotBeCreated) {
+  std::vector<setup_case> cases = {
+      {"a link into a missing folder",
+       [](const fs::path& d) { fs::create_symlink(d / "missing" / "dmatrix.txt", d / "dmatrix.txt"); },
+       create_message},
+      {"a link to itself", [](const fs::path& d) { fs::create_symlink("dmatrix.txt", d / "dmatrix.txt"); },
+       create_message},
+  };
+  if (geteuid() != 0) {
+    cases.push_back({"a folder that cannot be written",
+                     [](const fs::path& d) {
+                       fs::create_directory(d / "ro");
+                       spit(d / "ro" / "coord.txt", small_coord);
+                       fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+                     },
+                     create_message});
+  }
+  for (const auto& c : cases) {
+    folder f;
+    spit(f.path / "coord.txt", small_coord);
+    c.setup(f.path);
+    std::error_code ec;
+    const fs::path dir = fs::is_directory(f.path / "ro", ec) ? f.path / "ro" : f.path;
+    const outcome o = run_in(dir);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, console(c.message)) << c.name;
+    expect_quiet_stderr(o);
+    EXPECT_FALSE(o.dmatrix.has_value()) << c.name;
+    EXPECT_EQ(slurp(dir / "coord.txt"), small_coord) << c.name;
+    if (dir != f.path) fs::permissions(dir, fs::perms::owner_all);
+  }
+}
+
+// A file size limit makes writes on the real file system fail past it, as
+// a full disk does (the signal it would send is ignored, so the write
+// returns the error).  The file keeps the bytes written before the failure:
+// a beginning of the full output.
+TEST(Faults, WriteFailureOnTheFileSystem) {
+  if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
+  std::string many = "400 3 0.5\n";
+  for (int i = 0; i < 400; ++i) many += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
+  struct limit_case {
+    const char* name;
+    std::string coord;
+    int blocks;  // of 512 bytes; the limit holds for standard output too,
+                 // which goes to a file here, so the message needs one
+  };
+  const limit_case cases[] = {
+      {"one block", many, 1},
+      {"the limit inside the first buffer", many, 128},
+      {"the limit past the first buffer", many, 2100},
+  };
+  for (const auto& c : cases) {
+    folder full;
+    spit(full.path / "coord.txt", c.coord);
+    const outcome whole = run_in(full.path);
+    ASSERT_TRUE(whole.dmatrix.has_value()) << c.name;
+    const std::size_t limit = static_cast<std::size_t>(c.blocks) * 512;
+    ASSERT_GT(whole.dmatrix->size(), limit) << c.name;
+
+    folder f;
+    spit(f.path / "coord.txt", c.coord);
+    spit(f.path / "dmatrix.txt", earlier);
+    const outcome o = run_in(f.path, "trap '' XFSZ; ulimit -f " + std::to_string(c.blocks) + ";");
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, console(write_message)) << c.name;
+    expect_quiet_stderr(o);
+    ASSERT_TRUE(o.dmatrix.has_value()) << c.name;
+    EXPECT_EQ(o.dmatrix->size(), limit) << c.name;
+    EXPECT_EQ(*o.dmatrix, whole.dmatrix->substr(0, o.dmatrix->size())) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Memory on hostile input.  The peak resident memory of a run on a tiny
+// coord.txt is the baseline; a hostile run may add its arrays and the
+// fixed buffers (the 1 MiB output buffer, which a tiny run barely
+// touches, and the input buffer), and a little more for the system's own
+// variation, nothing in proportion to a token or to the file.
+
+// head, then `unit` repeated `count` times, then tail, written in large
+// pieces so that the test itself never holds the file.
+void write_big(const fs::path& p, const std::string& head, const std::string& unit, std::size_t count,
+               const std::string& tail) {
+  std::ofstream out(p, std::ios::binary);
+  out << head;
+  const std::size_t per_block = (std::size_t{1} << 20) / unit.size() + 1;
+  std::string block;
+  for (std::size_t i = 0; i < per_block; ++i) block += unit;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t take = std::min(per_block, count - done);
+    out.write(block.data(), static_cast<std::streamsize>(take * unit.size()));
+    done += take;
+  }
+  out << tail;
+}
+
+constexpr long fixed_buffers_kib = 1024 + 64;
+constexpr long margin_kib = 2048;
+
+struct big_case {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  long arrays_kib;
+  bool full_disk;  // dmatrix.txt is /dev/full: the run stops at the first flush
+  std::string message;
+  std::optional<std::string> dmatrix;
+};
+
+TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
+#ifdef DMATRIX_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory and quarantine are no measure of the tool's own";
+#endif
+  if (!wrapper.empty()) GTEST_SKIP() << "the peak of a wrapper is not the tool's";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+
+  folder tiny;
+  spit(tiny.path / "coord.txt", "3 2 1.5\n0 0\n3 4\n6 8\n");
+  const measured base = run_measured(tiny.path);
+  ASSERT_EQ(base.run.status, 1);
+  ASSERT_GT(base.peak_kib, 0);
+
+  // The 10 MB real token "0.123...": its first 349 characters read as a
+  // finite x, every later piece of 349 digits as infinite; the first pair
+  // then has a difference that is not a number, after the whole token has
+  // been read.
+  std::string digits;
+  for (int i = 0; i < 1000; ++i) digits += "1234567890";
+  const big_case cases[] = {
+      {"100 MB integer token",
+       [](const fs::path& p) { write_big(p, "2 ", "0", 100'000'000, "7 0.5\n0 0\n3 4\n"); }, 0, false, "",
+       "2 7       0.500\r\n     5.00000\r\n"},
+      {"100 MB of white space",
+       [](const fs::path& p) { write_big(p, "2", " \t\n\v\f\r\r\n  ", 10'000'000, "0 0.25 0 0 3 4\n"); }, 0,
+       false, "", "2 0       0.250\r\n     5.00000\r\n"},
+      {"10 MB real token",
+       [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
+       false, "\nSqrt of nonpositive number\n", "15000 0       0.000\r\n"},
+      {"10^7 points", [](const fs::path& p) { write_big(p, "10000000 0 0\n", "1 2\n-3.5 4e1\n", 5'000'000, ""); },
+       2 * 10'000'000 * 4 / 1024, true, write_message, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    folder f;
+    c.make(f.path / "coord.txt");
+    if (c.full_disk) fs::create_symlink("/dev/full", f.path / "dmatrix.txt");
+    const measured m = run_measured(f.path);
+    fs::remove(f.path / "coord.txt");
+    EXPECT_EQ(m.run.status, 1) << c.name;
+    EXPECT_EQ(m.run.out, console(c.message)) << c.name;
+    EXPECT_EQ(m.run.err, "") << c.name;
+    EXPECT_EQ(m.run.dmatrix, c.dmatrix) << c.name;
+    const long bound = base.peak_kib + c.arrays_kib + fixed_buffers_kib + margin_kib;
+    EXPECT_LE(m.peak_kib, bound) << c.name << ": peak " << m.peak_kib << " KiB, baseline " << base.peak_kib
+                                 << " KiB";
+  }
+}
+
+}  // namespace

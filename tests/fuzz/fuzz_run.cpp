@@ -1,0 +1,172 @@
+// A whole run over an arbitrary coord.txt, against a slow model of the
+// rules.  The bytes become a file in memory that the tool's own reader
+// opens by name, and the tool's output is read back from another.  The
+// model reads with the reference scanner (the data ending at the first
+// Ctrl-Z), takes each root from the plain iteration and writes each line
+// with the reference formatter (past the first 2000 distinct values with
+// the plain formatter, which the exhaustive tests hold equal to the
+// reference on every float), while the tool goes its own fast ways.  At
+// most 300 points are read: enough for a row to span more than one of the
+// blocks the distances are computed in, few enough to keep an input quick.
+// Inputs where a squared distance is not a number would end the process,
+// and are not written.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "coord_file.hpp"
+#include "dmatrix_file.hpp"
+#include "newton_sqrt.hpp"
+#include "number_text.hpp"
+#include "reference.hpp"
+#include "run.hpp"
+
+namespace {
+
+constexpr std::int32_t max_points = 300;
+
+[[noreturn]] void mismatch(const char* what) {
+  std::fprintf(stderr, "run mismatch: %s\n", what);
+  std::abort();
+}
+
+// The reference reader: offsets into the data, a read stopping at its
+// first value that cannot be taken.
+struct model_reader {
+  const unsigned char* p;
+  std::size_t n;
+  std::size_t at = 0;
+  bool real(float& v) {
+    const auto r = dmatrix::ref::scan_real(p + at, n - at);
+    at += r.consumed;
+    if (r.ok) v = std::bit_cast<float>(r.bits);
+    return r.ok;
+  }
+  bool integer(std::int32_t& v) {
+    const auto r = dmatrix::ref::scan_int(p + at, n - at);
+    at += r.consumed;
+    if (r.ok) v = r.value;
+    return r.ok;
+  }
+};
+
+std::string int_text(std::int32_t v) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%d", static_cast<int>(v));
+  return t;
+}
+
+int coord_fd() {
+  static const int fd = memfd_create("coord.txt", 0);
+  if (fd < 0) mismatch("no memory file");
+  return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The model's view of the data: it ends at the first Ctrl-Z.
+  const auto* stop = static_cast<const std::uint8_t*>(std::memchr(data, 0x1A, size));
+  model_reader m{data, stop == nullptr ? size : static_cast<std::size_t>(stop - data)};
+  std::int32_t n = 0, aux_int = 0;
+  float aux_real = 0.0f;
+  if (m.integer(n) && m.integer(aux_int)) m.real(aux_real);
+  const std::int32_t count = n < 0 ? 0 : std::min(n, max_points);
+  std::vector<float> mx(static_cast<std::size_t>(count)), my(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (m.real(mx[static_cast<std::size_t>(i)])) m.real(my[static_cast<std::size_t>(i)]);
+  }
+
+  // The tool's reader, on the same bytes as a file.
+  const int fd = coord_fd();
+  if (ftruncate(fd, 0) != 0 || (size != 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))) {
+    mismatch("cannot fill the memory file");
+  }
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  static dmatrix::coord_file input;
+  dmatrix::open_coords(input, path);
+  std::int32_t rn = 0, raux_int = 0;
+  float raux_real = 0.0f;
+  dmatrix::read_header(input.in, rn, raux_int, raux_real);
+  if (rn != n || raux_int != aux_int || std::bit_cast<std::uint32_t>(raux_real) != std::bit_cast<std::uint32_t>(aux_real)) {
+    mismatch("header values");
+  }
+  float* cx = dmatrix::obtain_coords(count, "cx");
+  float* cy = dmatrix::obtain_coords(count, "cy");
+  for (std::int32_t i = 0; i < count; ++i) dmatrix::read_point(input.in, cx[i], cy[i]);
+  dmatrix::close_coords(input);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (std::bit_cast<std::uint32_t>(cx[i]) != std::bit_cast<std::uint32_t>(mx[k]) ||
+        std::bit_cast<std::uint32_t>(cy[i]) != std::bit_cast<std::uint32_t>(my[k])) {
+      mismatch("coordinates");
+    }
+  }
+
+  // The model's output; a squared distance that is not a number ends the
+  // run, which a fuzzer cannot follow.
+  std::string want = int_text(n) + " " + int_text(aux_int) + " " + dmatrix::ref::format_fixed(aux_real, 11, 3) + "\r\n";
+  std::unordered_map<std::uint32_t, std::string> lines;
+  bool ends = false;
+  for (std::int32_t i = 0; i + 1 < count && !ends; ++i) {
+    for (std::int32_t j = i + 1; j < count; ++j) {
+      const double dx = static_cast<double>(mx[static_cast<std::size_t>(i)]) - mx[static_cast<std::size_t>(j)];
+      const double dy = static_cast<double>(my[static_cast<std::size_t>(i)]) - my[static_cast<std::size_t>(j)];
+      const float s = static_cast<float>(dx * dx + dy * dy);
+      if (std::isnan(s)) {
+        ends = true;
+        break;
+      }
+      // The reference formatter is slow; past the first lines of an input
+      // the plain formatter, which the exhaustive tests check against it on
+      // every float, keeps a large input quick.
+      const std::uint32_t key = std::bit_cast<std::uint32_t>(s);
+      auto line = lines.find(key);
+      if (line == lines.end()) {
+        const float d = dmatrix::newton_sqrt_plain(s);
+        std::string text;
+        if (lines.size() < 2000) {
+          text = dmatrix::ref::format_fixed(d, 12, 5);
+        } else {
+          char buf[dmatrix::max_number_text];
+          text.assign(buf, dmatrix::format_fixed(buf, d, 12, 5));
+        }
+        line = lines.emplace(key, text + "\r\n").first;
+      }
+      want += line->second;
+    }
+  }
+  if (!ends) {
+    // dmatrix.txt is a second file in memory, written through a stream as
+    // the tool opens it.
+    static const int out_fd = memfd_create("dmatrix.txt", 0);
+    if (out_fd < 0 || ftruncate(out_fd, 0) != 0 || lseek(out_fd, 0, SEEK_SET) != 0) mismatch("no output file");
+    std::FILE* file = fdopen(dup(out_fd), "wb");
+    if (file == nullptr) mismatch("no output stream");
+    dmatrix::dmatrix_file out;
+    dmatrix::attach_dmatrix(out, file);
+    dmatrix::write_header(out, rn, raux_int, raux_real);
+    dmatrix::write_distances(out, count, cx, cy);
+    dmatrix::close_dmatrix(out);
+    std::string got(want.size() + 1, '\0');
+    const ssize_t len = pread(out_fd, got.data(), got.size(), 0);
+    if (len < 0) mismatch("cannot read the output back");
+    got.resize(static_cast<std::size_t>(len));
+    if (got != want) mismatch("dmatrix.txt bytes");
+  }
+  std::free(cy);
+  std::free(cx);
+  return 0;
+}
