@@ -12,20 +12,12 @@
 #include <cstring>
 #include <string>
 
+#include "coords.hpp"
+
 namespace {
 
-std::uint64_t splitmix64(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-// A coordinate in thousandths: 0 .. 9 999 999.  The modulo bias is below
-// one part in 10^12 and does not matter for a benchmark.
-std::uint32_t thousandths(std::uint64_t& state) {
-  return static_cast<std::uint32_t>(splitmix64(state) % 10000000u);
-}
+using bench::splitmix64;
+using bench::thousandths;
 
 void put_coord(std::string& out, std::uint32_t t) {
   char text[16];

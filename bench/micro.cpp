@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "coords.hpp"
 #include "dmatrix_file.hpp"
 #include "newton_sqrt.hpp"
 #include "number_text.hpp"
@@ -20,17 +21,8 @@ namespace {
 
 constexpr std::size_t batch = 4096;
 
-std::uint64_t splitmix64(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-// Coordinates as coord.txt holds them: [0, 10000) in thousandths.
-std::uint32_t thousandths(std::uint64_t& state) {
-  return static_cast<std::uint32_t>(splitmix64(state) % 10000000u);
-}
+using bench::splitmix64;
+using bench::thousandths;
 
 float coordinate(std::uint64_t& state) {
   return static_cast<float>(static_cast<double>(thousandths(state)) / 1000.0);

@@ -170,6 +170,42 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
   }
 }
 
+// A file system that is really full: a 64 KiB one of its own, mounted in a
+// mount namespace of the run's own where the system allows it (the
+// superuser on Linux).  Standard output and the file written go to the
+// folder around it, since the mount ends with the run.
+TEST(Faults, FullFileSystem) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
+  folder probe;
+  const std::string try_mount = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + probe.path.string() +
+                                "\"' > /dev/null 2>&1";
+  if (std::system(try_mount.c_str()) != 0) GTEST_SKIP() << "no file system of our own can be mounted here";
+
+  std::string many = "400 3 0.5\n";
+  for (int i = 0; i < 400; ++i) many += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
+  folder whole;
+  spit(whole.path / "coord.txt", many);
+  const outcome full_run = run_in(whole.path);
+  ASSERT_TRUE(full_run.dmatrix.has_value());
+
+  folder f;
+  const fs::path disk = f.path / "disk";
+  fs::create_directory(disk);
+  spit(f.path / "coord.txt", many);
+  const std::string d = f.path.string();
+  const std::string cmd = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + d + "/disk\" && cd \"" + d +
+                          "/disk\" && cp ../coord.txt . && \"" + binary + "\" > ../.stdout 2> ../.stderr; s=$?; " +
+                          "cp dmatrix.txt ../dmatrix.txt; exit $s'";
+  const int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(slurp(f.path / ".stdout"), console(write_message));
+  EXPECT_EQ(slurp(f.path / ".stderr"), "");
+  const std::string kept = slurp(f.path / "dmatrix.txt");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), 65536u);
+  EXPECT_EQ(kept, full_run.dmatrix->substr(0, kept.size()));
+}
+
 // ---------------------------------------------------------------------------
 // Memory on hostile input.  The peak resident memory of a run on a tiny
 // coord.txt is the baseline; a hostile run may add its arrays and the
@@ -207,8 +243,13 @@ struct big_case {
 };
 
 TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
+  // A sanitized build still runs every case, for its checks of every
+  // access; its shadow memory and quarantine are no measure of the tool's
+  // own memory, so the peak is not compared.
 #ifdef DMATRIX_SANITIZED
-  GTEST_SKIP() << "the sanitizers' shadow memory and quarantine are no measure of the tool's own";
+  constexpr bool measure = false;
+#else
+  constexpr bool measure = true;
 #endif
   if (!wrapper.empty()) GTEST_SKIP() << "the peak of a wrapper is not the tool's";
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
@@ -249,8 +290,10 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
     EXPECT_EQ(m.run.err, "") << c.name;
     EXPECT_EQ(m.run.dmatrix, c.dmatrix) << c.name;
     const long bound = base.peak_kib + c.arrays_kib + fixed_buffers_kib + margin_kib;
-    EXPECT_LE(m.peak_kib, bound) << c.name << ": peak " << m.peak_kib << " KiB, baseline " << base.peak_kib
-                                 << " KiB";
+    if (measure) {
+      EXPECT_LE(m.peak_kib, bound) << c.name << ": peak " << m.peak_kib << " KiB, baseline " << base.peak_kib
+                                   << " KiB";
+    }
   }
 }
 

@@ -29,11 +29,11 @@ ref::int_result ri(const std::string& s) {
 }
 
 // ---------------------------------------------------------------------------
-// The references themselves against the worked examples of Part 2.2 (and a
+// The references themselves against the worked examples of the rules (and a
 // few hand-derived values), so that a fault in a reference is not mistaken
 // for agreement.
 
-TEST(Reference, FormatterMatchesTheSpecExamples) {
+TEST(Reference, FormatterMatchesTheWorkedExamples) {
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_EQ(ref::format_fixed(0.015625f, 12, 5), "     0.01563");
   EXPECT_EQ(ref::format_fixed(0.0625f, 11, 3), "      0.063");
@@ -75,7 +75,7 @@ TEST(Reference, ExpansionIsExact) {
   EXPECT_EQ(x.scale, 13);
 }
 
-TEST(Reference, ScannerMatchesTheSpecExamples) {
+TEST(Reference, ScannerMatchesTheWorkedExamples) {
   const float inf = std::numeric_limits<float>::infinity();
   const float max = std::numeric_limits<float>::max();
   auto r = rr("16777219");

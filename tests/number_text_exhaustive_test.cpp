@@ -1,6 +1,7 @@
 // Exhaustive and long checks of the number text code (label exhaustive):
 // every float bit pattern through the formatter at both fields of the
-// program, and a long differential run of the scanner.
+// program (format_fixed at (11,3) and (12,5), and format_distance), and a
+// long differential run of the scanner.
 #include "number_text.hpp"
 #include "reference.hpp"
 #include "token_gen.hpp"
@@ -69,6 +70,11 @@ TEST(NumberTextExhaustive, FormatterAgreesOnEveryFloatAtBothFields) {
           const std::size_t gn = static_cast<std::size_t>(dmatrix::format_fixed(fast, v, 12, 5) - fast);
           const std::size_t wn = ref::format_expansion(x, 12, 5, want);
           if (gn != wn || std::memcmp(fast, want, gn) != 0) rep.add(mismatch(b, 12, 5, fast, gn, want, wn));
+          // the distance field's own fast path must give the same text
+          const std::size_t dn = static_cast<std::size_t>(dmatrix::format_distance(fast, v) - fast);
+          if (dn != wn || std::memcmp(fast, want, dn) != 0) {
+            rep.add("format_distance " + mismatch(b, 12, 5, fast, dn, want, wn));
+          }
         }
       }
     }

@@ -1,4 +1,4 @@
-// Slow, obviously-correct references for the number text rules of Part 2.2,
+// Slow, obviously-correct references for the number text rules,
 // written from the rules alone (no code shared with src/number_text.cpp).
 // The fast code in src/ is checked against these by the differential and
 // exhaustive tests.
@@ -29,7 +29,7 @@ struct expansion {
 // e = -s < 0 and the integer m*2^e for e >= 0.
 void expand(float v, expansion& x);
 
-// Part 2.2 "Formatting a number" applied literally to an expansion: the
+// The fixed-point rule applied literally to an expansion: the
 // 17-significant-digit rule, rounding at the P-th decimal (up when the next
 // digit is 5 or more), at least one digit before the point, the sign, the
 // right alignment.  Markers are rounded as if they were digits.  Writes
@@ -57,7 +57,7 @@ struct int_result {
   std::size_t consumed = 0;
 };
 
-// The token grammars of Part 2.2 over the bytes p[0..n); n is the end of
+// The token grammars over the bytes p[0..n); n is the end of
 // the data.
 real_result scan_real(const unsigned char* p, std::size_t n);
 int_result scan_int(const unsigned char* p, std::size_t n);

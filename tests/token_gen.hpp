@@ -228,7 +228,7 @@ inline std::string token(rng& g) {
     static const char* const odd[] = {".",   "+.",   "-.",  "+",    "-",     "-.e5", "++1",  "+-1", ".e",
                                       "e5",  "1..2", "1.2.3", "0x1p3", "inf", "-inf", "nan",  "NaN", "+e",
                                       "-0",  "0",   "-.0",  "000",  "0.000", "+0e99999", "-0e-99999", "..5",
-                                      "1,5", "\xb2", "\xff" "1", "-\x80"};
+                                      "1,5", "\xb2", "\xff\x31", "-\x80"};
     return odd[below(g, sizeof odd / sizeof odd[0])];
   }
   // integers
