@@ -12,6 +12,28 @@ const char digit_pairs[201] =
 
 namespace {
 
+constexpr std::array<std::uint64_t, 65536> make_heads() {
+  std::array<std::uint64_t, 65536> heads{};
+  for (std::uint32_t n = 0; n < 65536; ++n) {
+    char text[8] = {' ', ' ', ' ', ' ', ' ', ' ', '.', 0};
+    std::uint32_t v = n;
+    int i = 5;
+    do {
+      text[i--] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    std::uint64_t word = 0;
+    for (int k = 7; k >= 0; --k) word = (word << 8) | static_cast<unsigned char>(text[k]);
+    heads[n] = word;
+  }
+  return heads;
+}
+
+}  // namespace
+
+constexpr std::array<std::uint64_t, 65536> whole_heads = make_heads();
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Scanning

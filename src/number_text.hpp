@@ -3,6 +3,7 @@
 // the C library's conversions, its locale or its rounding of ties.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -73,42 +74,58 @@ inline std::uint32_t quad(std::uint32_t n) {  // n < 10^4
   return q;
 }
 
+// The first eight bytes of the distance field for a whole part below
+// 65536, taken as a little-endian word: the whole part right-aligned in six
+// characters, the point, and a zero byte where the first decimal goes.
+extern const std::array<std::uint64_t, 65536> whole_heads;
+
 inline std::uint32_t pair(std::uint32_t n) {  // n < 100
   std::uint16_t p;
   std::memcpy(&p, digit_pairs + 2 * n, 2);
   return p;
 }
 
-// format_fixed(out, v, 12, 5), the distance field, with a fast path for
+// The distance field, format_fixed(out, v, 12, 5), on its fast path: for
 // the values distances usually take: non-negative and below 10^6.  There
 // the text is the exact value rounded at the fifth decimal, an exact half
 // away from zero.  v has 24 significant bits and 10^5 has 17, so v * 10^5
 // is exact in double; it has at most 41 significant bits, so adding 0.5 is
 // exact as well whenever the sum reaches 1, and the truncated sum is the
 // rounded count of units of 10^-5.
-// Needs max_number_text bytes of room; the fast path stores 16 of them.
-inline char* format_distance(char* out, float v) {
+// Returns the end of the field, or nullptr, having written nothing of
+// use, for a value outside the fast path.  Stores 16 bytes.
+inline char* format_distance_fast(char* out, float v) {
   const double t = static_cast<double>(v) * 100000.0 + 0.5;
   if (std::endian::native == std::endian::little && v >= 0.0f && t < 100000000000.0) {
     const auto total = static_cast<std::uint64_t>(static_cast<std::int64_t>(t));
     const auto ip = static_cast<std::uint32_t>(total / 100000u);  // below 10^6
     const auto q = static_cast<std::uint32_t>(total - std::uint64_t{ip} * 100000u);
-    const std::uint32_t ip_hi = ip / 10000u;
     const std::uint32_t q_hi = q / 10000u;
-    // D0..D5 of the whole part, then the point and D6.
-    const std::uint64_t whole = pair(ip_hi) | (std::uint64_t{quad(ip - ip_hi * 10000u)} << 16);
-    // Leading zeros of the whole part become blanks; the digit before the
-    // point always shows.
-    const int zeros = std::countr_zero((whole ^ 0x303030303030u) | (std::uint64_t{1} << 40)) >> 3;
-    const std::uint64_t blank = (std::uint64_t{1} << (8 * zeros)) - 1;
-    const std::uint64_t head = (whole & ~blank) | (0x2020202020u & blank) |
-                               (std::uint64_t{'.'} << 48) | (std::uint64_t{'0' + q_hi} << 56);
+    std::uint64_t head;
+    if (ip < 65536u) {
+      head = whole_heads[ip];
+    } else {
+      // D0..D5 of the whole part; its leading zeros become blanks, but the
+      // digit before the point always shows.
+      const std::uint32_t ip_hi = ip / 10000u;
+      const std::uint64_t whole = pair(ip_hi) | (std::uint64_t{quad(ip - ip_hi * 10000u)} << 16);
+      const int zeros = std::countr_zero((whole ^ 0x303030303030u) | (std::uint64_t{1} << 40)) >> 3;
+      const std::uint64_t blank = (std::uint64_t{1} << (8 * zeros)) - 1;
+      head = (whole & ~blank) | (0x2020202020u & blank) | (std::uint64_t{'.'} << 48);
+    }
+    head |= std::uint64_t{'0' + q_hi} << 56;  // D6
     const std::uint64_t tail = quad(q - q_hi * 10000u);  // D7..D10
     std::memcpy(out, &head, 8);
     std::memcpy(out + 8, &tail, 8);
     return out + 12;
   }
-  return format_fixed(out, v, 12, 5);
+  return nullptr;
+}
+
+// format_fixed(out, v, 12, 5); needs max_number_text bytes of room.
+inline char* format_distance(char* out, float v) {
+  char* end = format_distance_fast(out, v);
+  return end != nullptr ? end : format_fixed(out, v, 12, 5);
 }
 
 }  // namespace dmatrix

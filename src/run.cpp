@@ -43,7 +43,8 @@ void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const f
   float sq[block];
   float root[block];
   char* const base = out.buf;
-  char* const limit = out.buf + (out.cap - line_room);
+  // Room for a whole block of lines is made before the block.
+  char* const limit = out.buf + (out.cap - block * line_room);
   char* p = out.buf + out.len;
   for (std::int32_t i = 0; i + 1 < n; ++i) {
     const double xi = cx[i];
@@ -58,18 +59,27 @@ void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const f
         sq[k] = static_cast<float>(dx * dx + dy * dy);
       }
       newton_sqrt_fast_lanes(sq, root, len);
+      if (p > limit) {
+        out.len = static_cast<std::size_t>(p - base);
+        flush_dmatrix(out);
+        p = base;
+      }
       for (int k = 0; k < len; ++k) {
-        if (p > limit) {
-          out.len = static_cast<std::size_t>(p - base);
-          flush_dmatrix(out);
-          p = base;
+        const float d = root[k];
+        char* end = format_distance_fast(p, d);
+        if (end == nullptr) {
+          // A root the lanes left to the iteration (marked -1), or a value
+          // outside the fast field.
+          float r = d;
+          if (r < 0.0f) {
+            out.len = static_cast<std::size_t>(p - base);
+            r = newton_sqrt_plain(sq[k]);
+          }
+          end = format_distance(p, r);
         }
-        float d = root[k];
-        if (d < 0.0f) {
-          out.len = static_cast<std::size_t>(p - base);
-          d = newton_sqrt_plain(sq[k]);
-        }
-        p = distance_line(p, d);
+        end[0] = '\r';
+        end[1] = '\n';
+        p = end + 2;
       }
     }
   }
