@@ -4,6 +4,8 @@ set -eu
 . .ci/stages/lib.sh
 need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
 
-test_command=$(grep -m1 'ctest --test-dir build' README.md)
+# The README's second line is the test command (its first builds and runs
+# the tool on the example).
+test_command=$(sed -n '2s/^ *//p' README.md)
 echo "+ $test_command"
 sh -c "$test_command"
