@@ -1,7 +1,7 @@
 #!/bin/sh
 # The default suite on Linux, by the README's own test command.
 set -eu
-. .ci/stages/lib.sh
+. .ci/lib.sh
 need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
 
 # The README's second line is the test command (its first builds and runs

@@ -4,7 +4,7 @@
 # stage.  Huge array requests must come back refused, as they do without
 # the checkers, rather than abort the run.
 set -eu
-. .ci/stages/lib.sh
+. .ci/lib.sh
 need_packages cmake ninja-build clang libclang-rt-14-dev libgtest-dev
 
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DDMATRIX_WERROR=ON -DDMATRIX_SANITIZE=ON -DDMATRIX_BENCH=OFF

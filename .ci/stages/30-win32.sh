@@ -6,7 +6,7 @@
 #
 #   sh .ci/stages/30-win32.sh
 set -eu
-. .ci/stages/lib.sh
+. .ci/lib.sh
 
 # Wine runs a 32-bit program with the i386 build of itself.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -55,14 +55,19 @@ wineboot -i
 top=$(pwd)
 work=$WINEPREFIX/example
 mkdir -p "$work/linux" "$work/win32"
+# Runs both builds on $work/linux/coord.txt; both end with status 1 and
+# write the same dmatrix.txt.
+same_bytes() {
+  cp "$work/linux/coord.txt" "$work/win32/coord.txt"
+  status=0; (cd "$work/linux" && "$top/build/dmatrix") || status=$?
+  [ "$status" -eq 1 ]
+  status=0; (cd "$work/win32" && wine "$exe") || status=$?
+  [ "$status" -eq 1 ]
+  cmp "$work/linux/dmatrix.txt" "$work/win32/dmatrix.txt"
+  echo "$1: the same $(wc -l < "$work/win32/dmatrix.txt") lines from both builds"
+}
 cp example/coord.txt "$work/linux/"
-cp example/coord.txt "$work/win32/"
-status=0; (cd "$work/linux" && "$top/build/dmatrix") || status=$?
-[ "$status" -eq 1 ]
-status=0; (cd "$work/win32" && wine "$exe") || status=$?
-[ "$status" -eq 1 ]
-cmp "$work/linux/dmatrix.txt" "$work/win32/dmatrix.txt"
-echo "example: the same $(wc -c < "$work/win32/dmatrix.txt") bytes from both builds"
+same_bytes example
 
 # And so does a large seeded input: 1500 points of every magnitude from
 # 1e-30 to 1e20, written with 1 to 12 significant digits, some as integers,
@@ -78,13 +83,7 @@ awk 'BEGIN {
     else printf "%.*g%s", d, m, (i % 2 ? "\n" : " ")
   }
 }' > "$work/linux/coord.txt"
-cp "$work/linux/coord.txt" "$work/win32/coord.txt"
-status=0; (cd "$work/linux" && "$top/build/dmatrix") || status=$?
-[ "$status" -eq 1 ]
-status=0; (cd "$work/win32" && wine "$exe") || status=$?
-[ "$status" -eq 1 ]
-cmp "$work/linux/dmatrix.txt" "$work/win32/dmatrix.txt"
-echo "seeded input: the same $(wc -l < "$work/win32/dmatrix.txt") lines from both builds"
+same_bytes "seeded input"
 
 echo "+ end-to-end tests against dmatrix.exe under wine"
 DMATRIX_BIN=$exe DMATRIX_WRAPPER=wine ./build/tests/run_tests

@@ -5,7 +5,7 @@
 #
 #   sh .ci/stages/40-package.sh
 set -eu
-. .ci/stages/lib.sh
+. .ci/lib.sh
 need_packages cmake ninja-build g++ dpkg-dev man-db
 
 if dpkg -s dmatrix >/dev/null 2>&1; then

@@ -6,7 +6,7 @@
 # input that takes over ten seconds fails the stage; the input is kept in
 # build-fuzz/artifacts.
 set -eu
-. .ci/stages/lib.sh
+. .ci/lib.sh
 need_packages cmake ninja-build clang libclang-rt-14-dev libgtest-dev
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDMATRIX_WERROR=ON -DDMATRIX_FUZZ=ON -DDMATRIX_BENCH=OFF
