@@ -248,9 +248,8 @@ void baseline_snprintf_header_real(benchmark::State& state) {
 BENCHMARK(baseline_snprintf_header_real);
 
 // One whole distance line without the file: the squared distance, the
-// root, the text and the line end, appended to the output buffer by the
-// run's own write_distance.  The buffer is large enough never to be
-// flushed, so no file is needed.
+// root, the text and the line end, one pair at a time through the single
+// square root and distance_line, into a buffer large enough for the batch.
 void pair_line(benchmark::State& state) {
   std::uint64_t seed = 5;
   std::vector<float> cx(batch + 1);
@@ -259,21 +258,18 @@ void pair_line(benchmark::State& state) {
     cx[i] = coordinate(seed);
     cy[i] = coordinate(seed);
   }
-  std::vector<char> out((batch + 1) * (dmatrix::max_number_text + 2));
-  dmatrix::dmatrix_file f;
-  f.buf = out.data();
-  f.cap = out.size();
+  std::vector<char> out((batch + 1) * dmatrix::line_room);
   for (auto _ : state) {
-    f.len = 0;
+    char* p = out.data();
     const double xi = cx[0];
     const double yi = cy[0];
     for (std::size_t j = 1; j <= batch; ++j) {
       const double dx = xi - cx[j];
       const double dy = yi - cy[j];
       const float s = static_cast<float>(dx * dx + dy * dy);
-      dmatrix::write_distance(f, dmatrix::newton_sqrt(s));
+      p = dmatrix::distance_line(p, dmatrix::newton_sqrt(s));
     }
-    benchmark::DoNotOptimize(f.len);
+    benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
   }
   per_value(state, batch);

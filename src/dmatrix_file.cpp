@@ -73,9 +73,7 @@ void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float a
   *p++ = ' ';
   p = format_int(p, aux_int);
   *p++ = ' ';
-  p = format_fixed(p, aux_real, 11, 3);
-  *p++ = '\r';
-  *p++ = '\n';
+  p = end_line(format_fixed(p, aux_real, 11, 3));
   f.len = static_cast<std::size_t>(p - f.buf);
 }
 

@@ -38,17 +38,14 @@ void flush_dmatrix(dmatrix_file& f);
 // Room one line needs in the buffer.
 inline constexpr std::size_t line_room = max_number_text + 2;
 
-// One distance line at p, which has line_room bytes of room; returns its end.
-inline char* distance_line(char* p, float d) {
-  p = format_distance(p, d);
+// The line end of every line, CR LF on every platform, at p; returns its end.
+inline char* end_line(char* p) {
   p[0] = '\r';
   p[1] = '\n';
   return p + 2;
 }
 
-inline void write_distance(dmatrix_file& f, float d) {
-  if (f.cap - f.len < line_room) flush_dmatrix(f);
-  f.len = static_cast<std::size_t>(distance_line(f.buf + f.len, d) - f.buf);
-}
+// One distance line at p, which has line_room bytes of room; returns its end.
+inline char* distance_line(char* p, float d) { return end_line(format_distance(p, d)); }
 
 }  // namespace dmatrix

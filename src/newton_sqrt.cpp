@@ -47,9 +47,7 @@ float newton_sqrt_plain(float x) { return iterate<false>(x, nullptr); }
 void newton_sqrt_fast_lanes(const float* x, float* root, int count) {
   int k = 0;
 #if defined(__SSE2__)
-  // Four lanes at a time, the same tests as newton_sqrt: the argument
-  // positive, normal and finite, and the double root's low 29 bits outside
-  // the band around the midpoint.  Unsigned comparisons are signed ones on
+  // Four lanes at a time, the tests of sqrt_settled in vector form.  Unsigned comparisons are signed ones on
   // values with the top bit flipped.
   const __m128i flip = _mm_set1_epi32(INT32_MIN);
   const __m128i low_bits = _mm_set1_epi32(0x1FFFFFFF);
@@ -75,12 +73,8 @@ void newton_sqrt_fast_lanes(const float* x, float* root, int count) {
   }
 #endif
   for (; k < count; ++k) {
-    const std::uint32_t b = std::bit_cast<std::uint32_t>(x[k]);
     const double r = std::sqrt(static_cast<double>(x[k]));
-    const std::uint64_t low = std::bit_cast<std::uint64_t>(r) & 0x1FFFFFFFu;
-    const bool settled = (b - 0x00800000u < 0x7F000000u) &
-                         (low - (0x10000000u - sqrt_midpoint_band) >= 2 * sqrt_midpoint_band);
-    root[k] = settled ? static_cast<float>(r) : -1.0f;
+    root[k] = sqrt_settled(x[k], r) ? static_cast<float>(r) : -1.0f;
   }
 }
 

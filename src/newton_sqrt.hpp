@@ -29,24 +29,27 @@ sqrt_trace newton_sqrt_traced(float x);
 // band is over twice that.
 inline constexpr std::uint64_t sqrt_midpoint_band = std::uint64_t{1} << 20;
 
+// Whether the fast path settles x with its double root: x positive,
+// normal and finite, and the root's low 29 bits outside the band around
+// the midpoint.
+inline bool sqrt_settled(float x, double root) {
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
+  const std::uint64_t low = std::bit_cast<std::uint64_t>(root) & 0x1FFFFFFFu;
+  return (b - 0x00800000u < 0x7F000000u) &
+         (low - (0x10000000u - sqrt_midpoint_band) >= 2 * sqrt_midpoint_band);
+}
+
 // Equal to newton_sqrt_plain on every input.  Away from the midpoints the
 // iteration ends on the correctly rounded root, which the double square
 // root gives at once; near a midpoint, and for zero, subnormal, infinite
 // and not-a-number arguments, the iteration runs.
 inline float newton_sqrt(float x) {
-  const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
-  if (b - 0x00800000u < 0x7F000000u) {  // positive, normal and finite
-    const double root = std::sqrt(static_cast<double>(x));
-    const std::uint64_t low = std::bit_cast<std::uint64_t>(root) & 0x1FFFFFFFu;
-    if (low - (0x10000000u - sqrt_midpoint_band) >= 2 * sqrt_midpoint_band) {
-      return static_cast<float>(root);
-    }
-  }
-  return newton_sqrt_plain(x);
+  const double root = std::sqrt(static_cast<double>(x));
+  return sqrt_settled(x, root) ? static_cast<float>(root) : newton_sqrt_plain(x);
 }
 
-// newton_sqrt over x[0..count) for the lanes the fast path settles, in a
-// loop the compiler can vectorise.  A lane it does not settle gets -1 (no
+// newton_sqrt over x[0..count) for the lanes the fast path settles, four
+// at a time where the machine has SSE2.  A lane it does not settle gets -1 (no
 // root is negative) and is left for newton_sqrt_plain, which the caller
 // runs in order, so that a failure comes after the lines before it.
 void newton_sqrt_fast_lanes(const float* x, float* root, int count);

@@ -5,32 +5,26 @@
 
 namespace dmatrix {
 
-const char digit_pairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 namespace {
+
+constexpr std::array<std::uint32_t, 10000> make_quads() {
+  std::array<std::uint32_t, 10000> quads{};
+  for (std::uint32_t n = 0; n < 10000; ++n) {
+    quads[n] = ('0' + n / 1000) | ('0' + n / 100 % 10) << 8 | ('0' + n / 10 % 10) << 16 |
+               ('0' + n % 10) << 24;
+  }
+  return quads;
+}
 
 constexpr std::array<std::uint64_t, 65536> make_heads() {
   std::array<std::uint64_t, 65536> heads{};
-  for (std::uint32_t n = 0; n < 65536; ++n) {
-    char text[8] = {' ', ' ', ' ', ' ', ' ', ' ', '.', 0};
-    std::uint32_t v = n;
-    int i = 5;
-    do {
-      text[i--] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    std::uint64_t word = 0;
-    for (int k = 7; k >= 0; --k) word = (word << 8) | static_cast<unsigned char>(text[k]);
-    heads[n] = word;
-  }
+  for (std::uint32_t n = 0; n < heads.size(); ++n) heads[n] = whole_head(n);
   return heads;
 }
 
 }  // namespace
 
+constexpr std::array<std::uint32_t, 10000> digit_quads = make_quads();
 constexpr std::array<std::uint64_t, 65536> whole_heads = make_heads();
 
 namespace {

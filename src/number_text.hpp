@@ -47,46 +47,31 @@ char* format_int(char* out, std::int32_t v);
 // right-aligned in at least `width` characters; returns the end.
 char* format_fixed(char* out, float v, int width, int decimals);
 
-// "00" "01" ... "99"
-extern const char digit_pairs[201];
+// The text of n < 10^4 as four digits with leading zeros, as a
+// little-endian word: "0000" "0001" ... "9999".
+extern const std::array<std::uint32_t, 10000> digit_quads;
 
-// "0000" "0001" ... "9999", four bytes each.
-struct quad_table {
-  char text[40000];
-};
-
-constexpr quad_table make_quads() {
-  quad_table t{};
-  for (int n = 0; n < 10000; ++n) {
-    t.text[4 * n] = static_cast<char>('0' + n / 1000);
-    t.text[4 * n + 1] = static_cast<char>('0' + n / 100 % 10);
-    t.text[4 * n + 2] = static_cast<char>('0' + n / 10 % 10);
-    t.text[4 * n + 3] = static_cast<char>('0' + n % 10);
-  }
-  return t;
+// The first eight bytes of the distance field for a whole part ip below
+// 10^6, as a little-endian word: ip right-aligned in six characters, the
+// point, and a zero byte where the first decimal goes.
+constexpr std::uint64_t whole_head(std::uint32_t ip) {
+  std::uint64_t word = std::uint64_t{'.'} << 48;
+  int shift = 40;
+  do {
+    word |= std::uint64_t{'0' + ip % 10} << shift;
+    ip /= 10;
+    shift -= 8;
+  } while (ip != 0);
+  for (; shift >= 0; shift -= 8) word |= std::uint64_t{' '} << shift;
+  return word;
 }
 
-inline constexpr quad_table digit_quads = make_quads();
-
-inline std::uint32_t quad(std::uint32_t n) {  // n < 10^4
-  std::uint32_t q;
-  std::memcpy(&q, digit_quads.text + 4 * n, 4);
-  return q;
-}
-
-// The first eight bytes of the distance field for a whole part below
-// 65536, taken as a little-endian word: the whole part right-aligned in six
-// characters, the point, and a zero byte where the first decimal goes.
+// whole_head of every whole part below 65536, the distances met in
+// practice.
 extern const std::array<std::uint64_t, 65536> whole_heads;
 
-inline std::uint32_t pair(std::uint32_t n) {  // n < 100
-  std::uint16_t p;
-  std::memcpy(&p, digit_pairs + 2 * n, 2);
-  return p;
-}
-
-// The distance field, format_fixed(out, v, 12, 5), on its fast path: for
-// the values distances usually take: non-negative and below 10^6.  There
+// The distance field, format_fixed(out, v, 12, 5), on its fast path: the
+// values distances usually take, non-negative and below 10^6.  There
 // the text is the exact value rounded at the fifth decimal, an exact half
 // away from zero.  v has 24 significant bits and 10^5 has 17, so v * 10^5
 // is exact in double; it has at most 41 significant bits, so adding 0.5 is
@@ -101,20 +86,9 @@ inline char* format_distance_fast(char* out, float v) {
     const auto ip = static_cast<std::uint32_t>(total / 100000u);  // below 10^6
     const auto q = static_cast<std::uint32_t>(total - std::uint64_t{ip} * 100000u);
     const std::uint32_t q_hi = q / 10000u;
-    std::uint64_t head;
-    if (ip < 65536u) {
-      head = whole_heads[ip];
-    } else {
-      // D0..D5 of the whole part; its leading zeros become blanks, but the
-      // digit before the point always shows.
-      const std::uint32_t ip_hi = ip / 10000u;
-      const std::uint64_t whole = pair(ip_hi) | (std::uint64_t{quad(ip - ip_hi * 10000u)} << 16);
-      const int zeros = std::countr_zero((whole ^ 0x303030303030u) | (std::uint64_t{1} << 40)) >> 3;
-      const std::uint64_t blank = (std::uint64_t{1} << (8 * zeros)) - 1;
-      head = (whole & ~blank) | (0x2020202020u & blank) | (std::uint64_t{'.'} << 48);
-    }
+    std::uint64_t head = ip < whole_heads.size() ? whole_heads[ip] : whole_head(ip);
     head |= std::uint64_t{'0' + q_hi} << 56;  // D6
-    const std::uint64_t tail = quad(q - q_hi * 10000u);  // D7..D10
+    const std::uint64_t tail = digit_quads[q - q_hi * 10000u];  // D7..D10
     std::memcpy(out, &head, 8);
     std::memcpy(out + 8, &tail, 8);
     return out + 12;

@@ -77,9 +77,7 @@ void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const f
           }
           end = format_distance(p, r);
         }
-        end[0] = '\r';
-        end[1] = '\n';
-        p = end + 2;
+        p = end_line(end);
       }
     }
   }
