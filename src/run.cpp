@@ -34,7 +34,7 @@ float* obtain_coords(std::int32_t n, const char* name) {
 
 void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
   // A row goes in blocks: the squared distances and most roots of a block
-  // come from loops the compiler vectorises, then the lines are written in
+  // come from vector loops, then the lines are written in
   // order.  The buffer's bounds live in locals, so that the stores of the
   // text do not make the compiler fetch them again for every line; the
   // length is brought up to date before anything that may end the run,

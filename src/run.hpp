@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "dmatrix_file.hpp"
-#include "number_text.hpp"
 
 namespace dmatrix {
 
