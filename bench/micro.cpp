@@ -15,7 +15,10 @@
 #include "coords.hpp"
 #include "dmatrix_file.hpp"
 #include "newton_sqrt.hpp"
-#include "number_text.hpp"
+#include "distance_field.hpp"
+#include "fixed_point.hpp"
+#include "sqrt_lanes.hpp"
+#include "token_scan.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "run.hpp"
+#include "fail.hpp"
 
 namespace dmatrix {
 
@@ -42,7 +42,7 @@ void open_coords(coord_file& f, const char* path) {
     std::fclose(f.file);
     f.file = nullptr;
   }
-  if (f.file == nullptr) fail("\nArquivo de dados [coord.txt] nao pode ser aberto.\n");
+  if (f.file == nullptr) fail(msg_coord_open);
   f.ended = false;
   f.in = source{f.buf, f.buf, refill, &f};
 }

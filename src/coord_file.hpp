@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "number_text.hpp"
+#include "token_scan.hpp"
 
 namespace dmatrix {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "run.hpp"
+#include "fail.hpp"
 
 namespace dmatrix {
 
@@ -28,14 +28,14 @@ void flush_at_exit() {
 [[noreturn]] void write_failed(dmatrix_file& f) {
   f.len = 0;  // the exit path must not try again
   open_file = nullptr;
-  fail("\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n");
+  fail(msg_dmatrix_write);
 }
 
 }  // namespace
 
 void open_dmatrix(dmatrix_file& f, const char* path) {
   std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) fail("\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n");
+  if (file == nullptr) fail(msg_dmatrix_create);
   attach_dmatrix(f, file);
 }
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "number_text.hpp"
+#include "distance_field.hpp"
+#include "fixed_point.hpp"
 
 namespace dmatrix {
 

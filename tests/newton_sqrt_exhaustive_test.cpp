@@ -1,7 +1,7 @@
-// Every non-negative single through the fast square root and the plain
-// iteration: they must agree bit for bit.  Also reports how close to a
-// midpoint the iteration's departures from correct rounding come, which is
-// what the fast path's band must cover.
+// Every non-negative single through the fast square root, the vector lanes
+// and the plain iteration: they must agree bit for bit.  Also reports how
+// close to a midpoint the iteration's departures from correct rounding
+// come, which is what the fast path's band must cover.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "newton_sqrt.hpp"
+#include "sqrt_lanes.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Slow, obviously-correct references for the number text rules,
-// written from the rules alone (no code shared with src/number_text.cpp).
+// written from the rules alone (no code shared with the number text code of src/).
 // The fast code in src/ is checked against these by the differential and
 // exhaustive tests.
 #pragma once

@@ -4,7 +4,8 @@
 // side over one buffer.
 #pragma once
 
-#include "number_text.hpp"
+#include "fixed_point.hpp"
+#include "token_scan.hpp"
 #include "reference.hpp"
 
 #include <bit>

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "number_text.hpp"
+#include "distance_field.hpp"
+#include "fixed_point.hpp"
 #include "reference.hpp"
 
 namespace {

@@ -28,7 +28,8 @@
 #include "coord_file.hpp"
 #include "dmatrix_file.hpp"
 #include "newton_sqrt.hpp"
-#include "number_text.hpp"
+#include "fixed_point.hpp"
+#include "pair_loop.hpp"
 #include "reference.hpp"
 #include "run.hpp"
 

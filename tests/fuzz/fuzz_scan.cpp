@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "memory_source.hpp"
-#include "number_text.hpp"
+#include "token_scan.hpp"
 #include "reference.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "number_text.hpp"
+#include "token_scan.hpp"
 
 namespace dmatrix::fuzz {
 

@@ -1,21 +1,20 @@
-// Exhaustive and long checks of the number text code (label exhaustive):
-// every float bit pattern through the formatter at both fields of the
-// program (format_fixed at (11,3) and (12,5), and format_distance), and a
-// long differential run of the scanner.
-#include "number_text.hpp"
+// Every float bit pattern through the formatter at both fields of the
+// program (format_fixed at (11,3) and (12,5), and format_distance) against
+// the slow reference expansion (label exhaustive).
+#include "distance_field.hpp"
+#include "fixed_point.hpp"
 #include "reference.hpp"
+#include "reports.hpp"
 #include "token_gen.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,20 +23,9 @@ namespace {
 
 namespace ref = dmatrix::ref;
 namespace tg = dmatrix::testgen;
-
-constexpr int threads = 2;
-constexpr int max_reports = 20;
-
-struct reports {
-  std::mutex mu;
-  std::vector<std::string> lines;
-  std::atomic<std::uint64_t> count{0};
-  void add(std::string s) {
-    count.fetch_add(1);
-    std::lock_guard<std::mutex> lock(mu);
-    if (lines.size() < max_reports) lines.push_back(std::move(s));
-  }
-};
+using tg::max_reports;
+using tg::reports;
+using tg::threads;
 
 std::string mismatch(std::uint32_t b, int w, int p, const char* got, std::size_t gn, const char* want,
                      std::size_t wn) {
@@ -46,7 +34,7 @@ std::string mismatch(std::uint32_t b, int w, int p, const char* got, std::size_t
   return std::string(head) + "fast " + tg::show(std::string(got, gn)) + " ref " + tg::show(std::string(want, wn));
 }
 
-TEST(NumberTextExhaustive, FormatterAgreesOnEveryFloatAtBothFields) {
+TEST(FixedPointExhaustive, FormatterAgreesOnEveryFloatAtBothFields) {
   reports rep;
   const auto t0 = std::chrono::steady_clock::now();
   auto work = [&](int id) {
@@ -86,30 +74,6 @@ TEST(NumberTextExhaustive, FormatterAgreesOnEveryFloatAtBothFields) {
   std::printf("formatter: 2^32 floats x 2 fields in %.1f s, %llu mismatches\n", secs,
               static_cast<unsigned long long>(rep.count.load()));
   std::sort(rep.lines.begin(), rep.lines.end());  // lowest bit patterns first
-  for (const auto& l : rep.lines) ADD_FAILURE() << l;
-  EXPECT_EQ(rep.count.load(), 0u);
-}
-
-TEST(NumberTextExhaustive, ScannerAgreesOnTwentyMillionRandomTokens) {
-  reports rep;
-  const auto t0 = std::chrono::steady_clock::now();
-  std::atomic<std::uint64_t> total{0};
-  auto work = [&](int id) {
-    tg::rng g(0x5eed0000u + static_cast<std::uint64_t>(id));
-    std::uint64_t tokens = 0;
-    while (tokens < 10000000 && rep.count.load() < max_reports) {
-      const std::string t = tg::text(g);
-      std::string bad = tg::check_text(g, t, tokens);
-      if (!bad.empty()) rep.add(std::move(bad));
-    }
-    total.fetch_add(tokens);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-  for (auto& th : pool) th.join();
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("scanner: %llu tokens in %.1f s, %llu mismatches\n", static_cast<unsigned long long>(total.load()),
-              secs, static_cast<unsigned long long>(rep.count.load()));
   for (const auto& l : rep.lines) ADD_FAILURE() << l;
   EXPECT_EQ(rep.count.load(), 0u);
 }

@@ -10,8 +10,8 @@
 
 #include "dmatrix_file.hpp"
 #include "newton_sqrt.hpp"
-#include "number_text.hpp"
-#include "run.hpp"
+#include "fixed_point.hpp"
+#include "pair_loop.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "number_text.hpp"
+#include "distance_field.hpp"
 
 namespace {
 

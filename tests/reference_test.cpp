@@ -1,10 +1,7 @@
-// Differential tests: the fast number text code of src/number_text.cpp
-// against the slow references of tests/reference.cpp, over seeded random
-// inputs.  Short enough for the default run; the long versions are in
-// number_text_exhaustive_test.cpp.
-#include "number_text.hpp"
+// The slow references themselves against the worked examples of the rules
+// (and a few hand-derived values), so that a fault in a reference is not
+// mistaken for agreement.
 #include "reference.hpp"
-#include "token_gen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +13,6 @@
 namespace {
 
 namespace ref = dmatrix::ref;
-namespace tg = dmatrix::testgen;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 float from_bits(std::uint32_t b) { return std::bit_cast<float>(b); }
@@ -27,11 +23,6 @@ ref::real_result rr(const std::string& s) {
 ref::int_result ri(const std::string& s) {
   return ref::scan_int(reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
-
-// ---------------------------------------------------------------------------
-// The references themselves against the worked examples of the rules (and a
-// few hand-derived values), so that a fault in a reference is not mistaken
-// for agreement.
 
 TEST(Reference, FormatterMatchesTheWorkedExamples) {
   const float inf = std::numeric_limits<float>::infinity();
@@ -151,100 +142,6 @@ TEST(Reference, ScannerAgreesWithHandTies) {
     const std::uint32_t v = (1u << 24) + 2 * k + 1;
     EXPECT_EQ(rr(std::to_string(v)).bits, bits(static_cast<float>(v - 1)));
     EXPECT_EQ(rr(std::to_string(v + 1)).bits, bits(static_cast<float>(v + 1)));
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Differential runs
-
-TEST(NumberTextDiff, ScannerAgreesWithTheReferenceOnRandomTokens) {
-  tg::rng g(20261215);
-  std::uint64_t tokens = 0;
-  int failures = 0;
-  while (tokens < 200000) {
-    const std::string t = tg::text(g);
-    const std::string bad = tg::check_text(g, t, tokens);
-    if (!bad.empty()) {
-      ADD_FAILURE() << bad;
-      if (++failures >= 20) break;
-    }
-  }
-}
-
-TEST(NumberTextDiff, ScannerAgreesOnNearTiesOfEveryBinade) {
-  tg::rng g(7);
-  std::uint64_t tokens = 0;
-  int failures = 0;
-  for (std::uint32_t field = 0; field < 255 && failures < 20; ++field) {
-    for (int k = 0; k < 60; ++k) {
-      const std::uint32_t b = (field << 23) | static_cast<std::uint32_t>(tg::below(g, 0x800000u));
-      const std::string t = tg::midpoint_token(g, b, static_cast<int>(tg::below(g, 3)) - 1);
-      const std::string bad = tg::check_text(g, t, tokens);
-      if (!bad.empty()) {
-        ADD_FAILURE() << bad;
-        ++failures;
-      }
-    }
-  }
-}
-
-TEST(NumberTextDiff, FormatterAgreesWithTheReferenceOnRandomFloats) {
-  tg::rng g(42);
-  int failures = 0;
-  // specials and boundaries first
-  const std::uint32_t special[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00800000u, 0x7F7FFFFFu,
-                                   0xFF7FFFFFu, 0x7F800000u, 0xFF800000u, 0xFFC00000u, 0x7FC00000u, 0x7F800001u,
-                                   0xFFBFFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x3F800000u, 0x4B800000u, 0x4B7FFFFFu,
-                                   0x5A000000u, 0x5E000000u, 0x3C800000u, 0x3D800000u};
-  for (const std::uint32_t b : special) {
-    for (const int p : {3, 5}) {
-      const std::string bad = tg::check_format(from_bits(b), p == 3 ? 11 : 12, p);
-      if (!bad.empty()) ADD_FAILURE() << bad;
-    }
-  }
-  for (int i = 0; i < 1500000 && failures < 20; ++i) {
-    const auto b = static_cast<std::uint32_t>(g());
-    for (const int p : {3, 5}) {
-      const std::string bad = tg::check_format(from_bits(b), p == 3 ? 11 : 12, p);
-      if (!bad.empty()) {
-        ADD_FAILURE() << bad;
-        ++failures;
-      }
-    }
-  }
-  // values of moderate size, where the decimals matter
-  for (int i = 0; i < 1000000 && failures < 20; ++i) {
-    const std::uint32_t field = 100 + static_cast<std::uint32_t>(tg::below(g, 60));
-    const std::uint32_t b = (static_cast<std::uint32_t>(g() & 1) << 31) | (field << 23) |
-                            static_cast<std::uint32_t>(tg::below(g, 0x800000u));
-    for (const int p : {3, 5}) {
-      const std::string bad = tg::check_format(from_bits(b), p == 3 ? 11 : 12, p);
-      if (!bad.empty()) {
-        ADD_FAILURE() << bad;
-        ++failures;
-      }
-    }
-  }
-}
-
-// The interface promises 0..9 decimals and widths up to 16; the program
-// uses only (11,3) and (12,5).
-TEST(NumberTextDiff, FormatterAgreesForOtherWidthsAndDecimals) {
-  tg::rng g(99);
-  int failures = 0;
-  for (int i = 0; i < 1000000 && failures < 20; ++i) {
-    std::uint32_t b = static_cast<std::uint32_t>(g());
-    if (tg::coin(g, 70)) {
-      const std::uint32_t field = 90 + static_cast<std::uint32_t>(tg::below(g, 70));
-      b = (b & 0x807FFFFFu) | (field << 23);
-    }
-    const int p = static_cast<int>(tg::below(g, 10));
-    const int w = static_cast<int>(tg::below(g, 17));
-    const std::string bad = tg::check_format(from_bits(b), w, p);
-    if (!bad.empty()) {
-      ADD_FAILURE() << bad;
-      ++failures;
-    }
   }
 }
 

@@ -1,0 +1,13 @@
+#include "fail.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace dmatrix {
+
+void fail(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::exit(1);
+}
+
+}  // namespace dmatrix

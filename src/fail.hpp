@@ -1,0 +1,22 @@
+// Ending the run.  Every failure prints one fixed message on standard
+// output and ends the process at once with status 1; nothing is passed
+// back to a caller.  The texts are the tool's own and are written exactly
+// as they stand here.
+#pragma once
+
+#include <string_view>
+
+namespace dmatrix {
+
+inline constexpr std::string_view msg_coord_open = "\nArquivo de dados [coord.txt] nao pode ser aberto.\n";
+// Followed by the array's name and "[n]." (no line end).
+inline constexpr std::string_view msg_no_memory = "\n >>> Memoria insuficiente para ";
+inline constexpr std::string_view msg_dmatrix_create = "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n";
+inline constexpr std::string_view msg_dmatrix_write = "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n";
+inline constexpr std::string_view msg_sqrt = "\nSqrt of nonpositive number\n";
+
+// Prints `text` on standard output and ends the process (status 1)
+// through the standard exit path, which flushes every open stream.
+[[noreturn]] void fail(std::string_view text);
+
+}  // namespace dmatrix

@@ -1,0 +1,61 @@
+#include "pair_loop.hpp"
+
+#include "distance_field.hpp"
+#include "newton_sqrt.hpp"
+#include "sqrt_lanes.hpp"
+
+namespace dmatrix {
+
+void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+  // A row goes in blocks: the squared distances and most roots of a block
+  // come from vector loops, then the lines are written in
+  // order.  The buffer's bounds live in locals, so that the stores of the
+  // text do not make the compiler fetch them again for every line; the
+  // length is brought up to date before anything that may end the run,
+  // since the exit path writes out what the buffer holds.
+  constexpr int block = 256;
+  float sq[block];
+  float root[block];
+  char* const base = out.buf;
+  // Room for a whole block of lines is made before the block.
+  char* const limit = out.buf + (out.cap - block * line_room);
+  char* p = out.buf + out.len;
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    const double xi = cx[i];
+    const double yi = cy[i];
+    for (std::int32_t j0 = i + 1; j0 < n; j0 += block) {
+      const int len = n - j0 < block ? static_cast<int>(n - j0) : block;
+      const float* xj = cx + j0;
+      const float* yj = cy + j0;
+      for (int k = 0; k < len; ++k) {
+        const double dx = xi - xj[k];
+        const double dy = yi - yj[k];
+        sq[k] = static_cast<float>(dx * dx + dy * dy);
+      }
+      newton_sqrt_fast_lanes(sq, root, len);
+      if (p > limit) {
+        out.len = static_cast<std::size_t>(p - base);
+        flush_dmatrix(out);
+        p = base;
+      }
+      for (int k = 0; k < len; ++k) {
+        const float d = root[k];
+        char* end = format_distance_fast(p, d);
+        if (end == nullptr) {
+          // A root the lanes left to the iteration (marked -1), or a value
+          // outside the fast field.
+          float r = d;
+          if (r < 0.0f) {
+            out.len = static_cast<std::size_t>(p - base);
+            r = newton_sqrt_plain(sq[k]);
+          }
+          end = format_distance(p, r);
+        }
+        p = end_line(end);
+      }
+    }
+  }
+  out.len = static_cast<std::size_t>(p - base);
+}
+
+}  // namespace dmatrix

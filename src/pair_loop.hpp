@@ -1,0 +1,17 @@
+// The pair loop: the distance line of every unordered pair of points, in
+// row order (0,1), (0,2), ..., (0,n-1), (1,2), ..., (n-2,n-1), each pair
+// point i minus point j.  A squared distance that is not a number ends the
+// run with the square-root message once every line before it is in the
+// buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "dmatrix_file.hpp"
+
+namespace dmatrix {
+
+// Writes the distance line of every pair (i, j), i < j, in row order.
+void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy);
+
+}  // namespace dmatrix

@@ -1,0 +1,43 @@
+// Scanning tokens: the grammar of the integers and reals of coord.txt.
+// White space is the bytes 0x09-0x0D and 0x20; a token ends where its
+// syntax ends, so no separator is needed before a sign.  Integers wrap
+// modulo 2^32, the sign applied last.  A real is a sign, digits with at
+// most one point, and an exponent whose digits may be missing; a real
+// token holds at most max_real_token characters and the rest of a longer
+// one begins the next token.  The bytes come from a `source`, which may
+// deliver them in pieces of any size: the scanner keeps nothing between
+// calls but the one byte of look-ahead left in the source.
+#pragma once
+
+#include <cstdint>
+
+namespace dmatrix {
+
+// A byte source with one byte of look-ahead.  `cur`..`end` is the data at
+// hand; when it runs out, `refill` (if set) is asked for more and returns
+// false once the data has ended.
+struct source {
+  const unsigned char* cur = nullptr;
+  const unsigned char* end = nullptr;
+  bool (*refill)(source&) = nullptr;
+  void* ctx = nullptr;
+};
+
+// Next byte without taking it, or -1 at the end of the data.
+inline int peek(source& s) {
+  if (s.cur == s.end && (s.refill == nullptr || !s.refill(s))) return -1;
+  return *s.cur;
+}
+
+// The longest real token the scanner takes; the rest of a longer one
+// begins the next token.
+inline constexpr int max_real_token = 349;
+
+// Each scan skips white space, then takes one token.  On success the
+// target is set; on failure it is untouched.  Either way the byte that
+// ended the token stays unread, and a sign, point or exponent marker taken
+// before a failure is used up.
+bool scan_int(source& in, std::int32_t& out);
+bool scan_real(source& in, float& out);
+
+}  // namespace dmatrix
