@@ -23,7 +23,8 @@ inline float iterate(float x, int* passes) {
   do {
     const double t = (static_cast<double>(x) / g + g) * 0.5;
     next = static_cast<float>(t);
-    r = static_cast<float>(std::fabs(static_cast<double>(next) - g) / g);
+    // std::abs, not std::fabs: MinGW's 32-bit fabs is inline x87 code.
+    r = static_cast<float>(std::abs(static_cast<double>(next) - g) / g);
     g = next;
     if constexpr (count) ++*passes;
   } while (r > 0.00001);  // a not-a-number r ends the loop too

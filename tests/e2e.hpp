@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,23 @@ inline bool ends_in_exe(const std::string& name) {
 }
 
 inline const bool windows_binary = ends_in_exe(binary);
+
+// Whether a Windows executable is a 32-bit one (PE32, not the PE32+ of a
+// 64-bit build): the magic of its optional header, which follows the
+// 20-byte file header after the "PE\0\0" signature that the word at 0x3C
+// points to.
+inline bool pe32(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  unsigned char b[4] = {};
+  in.seekg(0x3C);
+  in.read(reinterpret_cast<char*>(b), 4);
+  const std::uint32_t pe = b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24;
+  in.seekg(pe + 24);
+  in.read(reinterpret_cast<char*>(b), 2);
+  return in && b[0] == 0x0B && b[1] == 0x01;
+}
+
+inline const bool win32_binary = windows_binary && pe32(binary);
 
 // `text` as the tested binary prints it on standard output.
 inline std::string console(const std::string& text) {

@@ -79,7 +79,10 @@ TEST(NewtonSqrt, ZerosAndInfinity) {
 }
 
 TEST(NewtonSqrtDeathTest, RejectsNegativeAndNotANumber) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child is a fork of this single-threaded process.  It does not start
+  // the test program again, which a user-mode emulator without binfmt
+  // registration (a cross build's unit tests) could not do.
+  GTEST_FLAG_SET(death_test_style, "fast");
   for (const float x : {-1.0f, -std::numeric_limits<float>::denorm_min(), bits(0x7FC00000u),
                         bits(0xFFC00000u), -std::numeric_limits<float>::infinity()}) {
     EXPECT_EXIT(newton_sqrt(x), ::testing::ExitedWithCode(1), "") << x;

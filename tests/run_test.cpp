@@ -132,7 +132,7 @@ TEST(Run, OutOfMemoryForTheSecondArray) {
 }
 
 TEST(Run, OutOfMemoryWithinTheWin32AddressSpace) {
-  if (!windows_binary) GTEST_SKIP() << "only a 32-bit Windows build has these limits of its own";
+  if (!win32_binary) GTEST_SKIP() << "only a 32-bit Windows build has these limits of its own";
   // Counts the rules allow but a 32-bit process cannot grant: 4 GiB - 4
   // bytes, past any 32-bit address space, and 2 GiB - 4 bytes, past the
   // 2 GiB user space of a program that is not large-address-aware.
