@@ -1,5 +1,7 @@
-# Shared by the CI stages.  need_packages installs the Debian packages that
-# are missing, updating the package lists once.
+# Shared by the CI stages, which run from the top of the tree.
+
+# need_packages installs the Debian packages that are missing, updating the
+# package lists once.
 need_packages() {
   missing=""
   for pkg in "$@"; do
@@ -12,4 +14,176 @@ need_packages() {
   fi
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+}
+
+# Whether this machine runs 32-bit x86 programs, found out by running one:
+# a 93-byte static i386 program (an ELF header, one program header, and
+# xor ebx,ebx; mov bl,42; xor eax,eax; inc eax; int 0x80) that exits with
+# status 42.  A kernel without 32-bit support refuses to start it ("Exec
+# format error").  It is written to the build folders, which are
+# executable wherever the builds are.  DMATRIX_CI_NO_32BIT=1 makes the
+# answer no, to try the other branch of a stage on a machine that has it.
+runs_32bit() {
+  [ "${DMATRIX_CI_NO_32BIT:-}" = 1 ] && return 1
+  mkdir -p build-probe
+  printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000'\
+'\002\000\003\000\001\000\000\000\124\200\004\010\064\000\000\000'\
+'\000\000\000\000\000\000\000\000\064\000\040\000\001\000\000\000'\
+'\000\000\000\000\001\000\000\000\000\000\000\000\000\200\004\010'\
+'\000\200\004\010\135\000\000\000\135\000\000\000\005\000\000\000'\
+'\000\020\000\000\061\333\263\052\061\300\100\315\200' > build-probe/exit42
+  chmod +x build-probe/exit42
+  probe_status=0
+  ./build-probe/exit42 2>/dev/null || probe_status=$?
+  [ "$probe_status" -eq 42 ]
+}
+
+# The native build the others are compared with, and the end-to-end tests
+# that are pointed at them.
+native_build() {
+  echo "+ native build"
+  cmake -S . -B build -G Ninja -DDMATRIX_WERROR=ON
+  cmake --build build --target dmatrix run_tests
+}
+
+# cross_configure DIR TOOLCHAIN [ARG...]: a build folder for
+# cmake/TOOLCHAIN.cmake.
+cross_configure() {
+  dir=$1 toolchain=$2
+  shift 2
+  echo "+ cross build: $toolchain"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain.cmake" \
+    -DDMATRIX_BENCH=OFF -DDMATRIX_WERROR=ON "$@"
+}
+
+# A large seeded coord.txt on standard output: 1500 points of every
+# magnitude from 1e-30 to 1e20, written with 1 to 12 significant digits,
+# some as integers, a few exponents in capitals, some CR LF line ends and
+# tabs; over a million distance lines.
+seeded_coord() {
+  awk 'BEGIN {
+    srand(20261215); n = 1500; print n, 3, 0.1
+    for (i = 0; i < 2 * n; i++) {
+      m = (rand() - 0.5) * 10 ^ (int(rand() * 51) - 30)
+      d = 1 + int(rand() * 12)
+      r = rand()
+      if (r < 0.1) printf "%d%s", m * 1000, (i % 2 ? "\n" : " ")
+      else if (r < 0.15) printf "%.*E%s", d, m, (i % 2 ? "\r\n" : "\t")
+      else printf "%.*g%s", d, m, (i % 2 ? "\n" : " ")
+    }
+  }'
+}
+
+# run_once DIR COMMAND...: runs the tool in DIR; it ends with status 1, as
+# after every run.
+run_once() {
+  run_dir=$1
+  shift
+  run_status=0
+  (cd "$run_dir" && "$@") || run_status=$?
+  [ "$run_status" -eq 1 ] || { echo "status $run_status from $* in $run_dir"; return 1; }
+}
+
+# same_bytes LABEL COORD COMMAND...: the native build and COMMAND (a
+# cross-built program, with its emulator in front) write the same
+# dmatrix.txt from the file COORD.
+same_bytes() {
+  label=$1 coord=$2
+  shift 2
+  same_dir=$(mktemp -d /tmp/dmatrix-same-XXXXXX)
+  mkdir "$same_dir/native" "$same_dir/other"
+  cp "$coord" "$same_dir/native/coord.txt"
+  cp "$coord" "$same_dir/other/coord.txt"
+  run_once "$same_dir/native" "$(pwd)/build/dmatrix"
+  run_once "$same_dir/other" "$@"
+  cmp "$same_dir/native/dmatrix.txt" "$same_dir/other/dmatrix.txt"
+  echo "$label: the same $(wc -l < "$same_dir/other/dmatrix.txt") lines as the native build"
+  rm -rf "$same_dir"
+}
+
+# compare_with_native COMMAND...: same_bytes on the example and on the
+# seeded input.
+compare_with_native() {
+  same_bytes example example/coord.txt "$@"
+  seeded_coord > build/seeded-coord.txt
+  same_bytes "seeded input" build/seeded-coord.txt "$@"
+}
+
+# e2e_tests WRAPPER BINARY: the native end-to-end tests against BINARY,
+# started with WRAPPER (an emulator).
+e2e_tests() {
+  echo "+ end-to-end tests against $2 under $1"
+  DMATRIX_BIN=$2 DMATRIX_WRAPPER=$1 ./build/tests/run_tests
+}
+
+# check_windows_exe EXE OBJDUMP MAGIC: a console program of that format
+# (PE32 or PE32+) that needs no DLL beside it: only the system's own are
+# imported.  The objdump -p output is left in $pe_headers.
+check_windows_exe() {
+  pe_headers=$($2 -p "$1")
+  echo "$pe_headers" | grep -q "Magic.*($3)" || { echo "$1: not $3"; return 1; }
+  echo "$pe_headers" | grep -q 'Subsystem.*Windows CUI' || { echo "$1: not a console program"; return 1; }
+  dlls=$(echo "$pe_headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
+  echo "$1: $3, console, imports: $dlls"
+  [ "$dlls" = "kernel32.dll msvcrt.dll " ] || { echo "unexpected imports: $dlls"; return 1; }
+}
+
+# check_no_x87 BUILD_DIR OBJDUMP: the program's own code (the objects of
+# src/, not the C runtime linked in) does its arithmetic in SSE2.  The only
+# x87 instructions allowed move values, exactly: the 32-bit calling
+# convention returns a float in st(0), and 64-bit integers are converted
+# through fild and fistp.  Any other (fadd, fmul, fdiv, fsqrt, fabs, fcom,
+# ...) fails the check.
+check_no_x87() {
+  objects=$(find "$1/CMakeFiles/dmatrix_core.dir" "$1/CMakeFiles/dmatrix.dir" -name '*.obj' | sort)
+  [ -n "$objects" ] || { echo "no objects in $1"; return 1; }
+  # shellcheck disable=SC2086
+  mnemonics=$($2 -d --no-show-raw-insn $objects |
+    awk -F'\t' 'NF >= 2 { split($2, w, " "); if (w[1] ~ /^f/) print w[1] }' | sort | uniq -c)
+  x87_other=$(echo "$mnemonics" | awk '$2 != "" && $2 !~ /^(fld[slt]?|fldz|fld1|fstp?[slt]?|fildl?l?|fistp?l?l?|fisttpl?l?|fldcw|fn?stcw|fxch)$/')
+  echo "x87 instructions in the program's own code:" ${mnemonics:-none}
+  [ -z "$x87_other" ] || { echo "x87 arithmetic in $1: $x87_other"; return 1; }
+}
+
+# wine_start ARCH LOADER SERVER: a Wine prefix of its own for win32 or
+# win64, removed at the end of the stage with the server it started.
+wine_start() {
+  WINEPREFIX=$(mktemp -d /tmp/dmatrix-wine-XXXXXX)
+  WINEARCH=$1
+  WINEDEBUG=-all
+  WINEDLLOVERRIDES="mscoree=;mshtml="  # no .NET or HTML engine offered
+  export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
+  wine_server=$3
+  trap '"$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  echo "+ wineboot ($1)"
+  "$2" wineboot -i
+}
+
+# windows_zip BUILD_DIR SUFFIX [WRAPPER]: cpack -G ZIP makes
+# dmatrix-<version>-SUFFIX.zip holding one folder with dmatrix.exe,
+# README.txt (the README with CR LF line ends) and the example coord.txt.
+# With WRAPPER, the unpacked program runs there on its example and writes
+# what the native build writes.
+windows_zip() {
+  zip_build=$1 zip_suffix=$2 zip_wrapper=${3:-}
+  echo "+ package: $zip_suffix"
+  (cd "$zip_build" && cpack -G ZIP)
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$zip_build/CMakeCache.txt")
+  name=dmatrix-$version-$zip_suffix
+  rm -rf "$zip_build/unpacked"
+  mkdir "$zip_build/unpacked"
+  (cd "$zip_build/unpacked" && cmake -E tar xf "../$name.zip")
+  contents=$(cd "$zip_build/unpacked" && find . -type f | sort | tr '\n' ' ')
+  echo "$name.zip: $contents"
+  [ "$contents" = "./$name/README.txt ./$name/coord.txt ./$name/dmatrix.exe " ] ||
+    { echo "unexpected contents of $name.zip"; return 1; }
+  cmp example/coord.txt "$zip_build/unpacked/$name/coord.txt"
+  sed 's/$/\r/' README.md | cmp - "$zip_build/unpacked/$name/README.txt"
+  [ -n "$zip_wrapper" ] || return 0
+  run_once "$zip_build/unpacked/$name" "$zip_wrapper" ./dmatrix.exe
+  mkdir "$zip_build/unpacked/native"
+  cp example/coord.txt "$zip_build/unpacked/native/"
+  run_once "$zip_build/unpacked/native" "$(pwd)/build/dmatrix"
+  cmp "$zip_build/unpacked/native/dmatrix.txt" "$zip_build/unpacked/$name/dmatrix.txt"
+  echo "$name.zip: its dmatrix.exe writes the native build's dmatrix.txt from its coord.txt"
 }

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Other processors: the tool and its unit tests cross-built for aarch64
+# (little-endian, no SSE2 lanes, a default not-a-number of the other sign)
+# and s390x (big-endian: the distance field takes the general formatter),
+# statically, and run under qemu's user emulation, invoked directly (no
+# binfmt registration).  On each: the unit tests, the end-to-end tests, and
+# the example and the seeded input compared byte for byte with the native
+# build's files.  From the top of the tree on a Debian machine, as root:
+#
+#   sh .ci/stages/60-processors.sh
+set -eu
+. .ci/lib.sh
+need_packages cmake ninja-build g++ libgtest-dev googletest qemu-user-static \
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu
+
+native_build
+for cpu in aarch64 s390x; do
+  dir=build-$cpu
+  emulator=qemu-$cpu-static
+  cross_configure "$dir" "$cpu-linux-gnu"
+  cmake --build "$dir" --target dmatrix unit_tests
+
+  # The unit tests through ctest, which starts each under the emulator
+  # named in the toolchain file.  Only unit_tests is built, so the other
+  # test programs stand as *_NOT_BUILT placeholders, left out here.  A
+  # platform difference must fail a test: a skipped test fails the stage.
+  echo "+ unit tests on $cpu"
+  log=$dir/unit-tests.log
+  status=0
+  ctest --test-dir "$dir" -j 2 -LE exhaustive -E '_NOT_BUILT$' --output-on-failure \
+    --no-tests=error > "$log" 2>&1 || status=$?
+  cat "$log"
+  [ "$status" -eq 0 ]
+  if grep -q 'Skipped\|Not Run\|Disabled' "$log"; then
+    echo "unit tests did not all run on $cpu"
+    exit 1
+  fi
+
+  compare_with_native "$emulator" "$(pwd)/$dir/dmatrix"
+  e2e_tests "$emulator" "$(pwd)/$dir/dmatrix"
+done
