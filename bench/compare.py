@@ -171,13 +171,13 @@ def timed(args, tools):
     commands = {
         "dmatrix": [tools["dmatrix"]],
         "yardstick": [tools["yardstick"]],
-        "floor": [tools["write_bytes"], outputs["floor"], str(size)],
+        "floor": [tools["write_bytes"], outputs["floor"], str(size), str(args.floor_buffer)],
     }
 
     print(f"N = {n}: {pairs} distance lines, {size} bytes ({size / 1e6:.1f} MB) per output")
     print(f"build {os.path.abspath(args.build)} ({build_type(args.build)}), {os.cpu_count()} cpus, {cpu_model()}")
     print(f"dmatrix {tools['dmatrix']}")
-    print(f"scratch folder {folder}, {args.rounds} rounds, interleaved")
+    print(f"scratch folder {folder}, {args.rounds} rounds, interleaved; floor in writes of {args.floor_buffer} bytes")
     print(f"load average at start {os.getloadavg()[0]:.2f} (other work on the machine slows every contender)")
 
     names = ["dmatrix", "yardstick", "floor"]
@@ -290,14 +290,20 @@ def main():
     p.add_argument("build", help="build folder")
     p.add_argument("n", nargs="?", type=int, help="point count (6000 timed, 200000 memory)")
     p.add_argument("--memory", action="store_true", help="peak memory only, runs stopped early")
-    p.add_argument("--rounds", type=int, default=3, help="timed rounds (default 3)")
+    p.add_argument("--rounds", type=int, default=5, help="timed rounds (default 5)")
+    # The floor writes in pieces of the tool's own buffer size (the
+    # buffer_size of src/dmatrix_file.cpp): the kernel's copy is cheaper
+    # from a buffer that stays in the cache, and the floor must get the
+    # same chance.
+    p.add_argument("--floor-buffer", type=int, default=256 * 1024,
+                   help="bytes per write of the floor (default 262144, the tool's buffer)")
     p.add_argument("--seed", type=int, default=1, help="coord.txt seed (default 1)")
     p.add_argument("--dir", help="scratch folder (default BUILD/bench-run)")
     p.add_argument("--limit", type=float, default=2.0, help="memory mode: seconds per run (default 2)")
     p.add_argument("--keep", action="store_true", help="keep the outputs")
     p.add_argument("--dmatrix", help="time this dmatrix binary instead of BUILD/dmatrix")
     args = p.parse_intermixed_args()
-    if args.rounds < 1 or (args.n is not None and args.n < 0):
+    if args.rounds < 1 or args.floor_buffer < 1 or (args.n is not None and args.n < 0):
         p.error("rounds must be at least 1 and N not negative")
     tools = {name: find_tool(args.build, name)
              for name in ("dmatrix", "gen_coords", "yardstick", "write_bytes", "peak_rss")}

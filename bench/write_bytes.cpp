@@ -1,9 +1,10 @@
-// write_bytes PATH BYTES
+// write_bytes PATH BYTES [CHUNK]
 //
-// Writes BYTES bytes to PATH (created or truncated) in 1 MiB unbuffered
-// writes, the same way the tool hands its output to the system.  Timed, it
-// is the floor for writing a file of that size; untimed, it is the scratch
-// write that gets the host's memory back before a timed run.
+// Writes BYTES bytes to PATH (created or truncated) in unbuffered writes of
+// CHUNK bytes (default 1 MiB), the same way the tool hands its output to
+// the system.  Timed with the tool's own buffer size, it is the floor for
+// writing a file of that size; untimed, it is the scratch write that gets
+// the host's memory back before a timed run.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,16 +12,27 @@
 #include <cstring>
 #include <vector>
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: write_bytes PATH BYTES\n");
-    return 2;
-  }
+namespace {
+
+bool parse_count(const char* text, unsigned long long& out) {
+  if (text[0] == '\0' || text[0] == '-') return false;
   errno = 0;
   char* end = nullptr;
-  const unsigned long long total = std::strtoull(argv[2], &end, 10);
-  if (errno != 0 || *end != '\0' || argv[2][0] == '-') {
-    std::fprintf(stderr, "write_bytes: bad byte count %s\n", argv[2]);
+  out = std::strtoull(text, &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: write_bytes PATH BYTES [CHUNK]\n");
+    return 2;
+  }
+  unsigned long long total = 0;
+  unsigned long long chunk = 1u << 20;
+  if (!parse_count(argv[2], total) || (argc == 4 && (!parse_count(argv[3], chunk) || chunk == 0))) {
+    std::fprintf(stderr, "write_bytes: bad byte count\n");
     return 2;
   }
   std::FILE* f = std::fopen(argv[1], "wb");
@@ -31,7 +43,7 @@ int main(int argc, char** argv) {
   std::setvbuf(f, nullptr, _IONBF, 0);
   // Text-like content rather than zeros, so nothing along the way can
   // treat the data specially.
-  std::vector<char> block(std::size_t{1} << 20);
+  std::vector<char> block(static_cast<std::size_t>(chunk));
   const char line[] = "  1234.56789\r\n";
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = line[i % (sizeof line - 1)];
   unsigned long long left = total;

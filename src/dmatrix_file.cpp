@@ -66,6 +66,11 @@ int close_dmatrix(dmatrix_file& f) {
   return 0;
 }
 
+char* distance_lines(char* p, const float* d, int count) {
+  for (int k = 0; k < count; ++k) p = distance_line(p, d[k]);
+  return p;
+}
+
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real) {
   if (f.cap - f.len < 3 * max_number_text) flush_dmatrix(f);
   char* p = f.buf + f.len;

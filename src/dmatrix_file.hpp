@@ -49,4 +49,9 @@ inline char* end_line(char* p) {
 // One distance line at p, which has line_room bytes of room; returns its end.
 inline char* distance_line(char* p, float d) { return end_line(format_distance(p, d)); }
 
+// The distance lines of d[0..count) at p, which has count * line_room
+// bytes of room; returns their end.  Out of line, for the vector paths'
+// own files, which must not compile the inline ones with their flags.
+char* distance_lines(char* p, const float* d, int count);
+
 }  // namespace dmatrix

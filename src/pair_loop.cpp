@@ -4,9 +4,24 @@
 #include "newton_sqrt.hpp"
 #include "sqrt_lanes.hpp"
 
+#if defined(DMATRIX_AVX512)
+#include "pair_loop_avx512.hpp"
+#endif
+
 namespace dmatrix {
 
 void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+#if defined(DMATRIX_AVX512)
+  static const bool wide = avx512_pair_loop_supported();
+  if (wide) {
+    write_distances_avx512(out, n, cx, cy);
+    return;
+  }
+#endif
+  write_distances_lanes(out, n, cx, cy);
+}
+
+void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
   // A row goes in blocks: the squared distances and most roots of a block
   // come from vector loops, then the lines are written in
   // order.  The buffer's bounds live in locals, so that the stores of the

@@ -11,7 +11,16 @@
 
 namespace dmatrix {
 
-// Writes the distance line of every pair (i, j), i < j, in row order.
+// Writes the distance line of every pair (i, j), i < j, in row order, by
+// the widest path the processor runs: write_distances_avx512 where it
+// reports AVX-512 F, BW, DQ, VL and VBMI (x86-64 builds other than
+// Windows), otherwise write_distances_lanes.  The choice is made once,
+// from what the processor reports, never from anything a user sets.
 void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy);
+
+// The baseline path, on every machine: SSE2 square-root lanes where the
+// machine has them (always on x86), the scalar fast root elsewhere, and
+// the distance field line by line.
+void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy);
 
 }  // namespace dmatrix

@@ -1,0 +1,18 @@
+#include "distance_field_avx512.hpp"
+
+namespace dmatrix {
+
+// Only intrinsics and this file's own code are used here: an inline
+// function of a shared header, compiled with these flags, could be the
+// copy the linker keeps for every caller, the baseline's included.
+
+bool distance_lines32_fast_avx512(const float* d) {
+  using namespace field_avx512;
+  return (fast16(_mm512_loadu_ps(d)) & fast16(_mm512_loadu_ps(d + 16))) == 0xFFFF;
+}
+
+char* distance_lines32_avx512(char* out, const float* d) {
+  return field_avx512::lines32(out, _mm512_loadu_ps(d), _mm512_loadu_ps(d + 16));
+}
+
+}  // namespace dmatrix

@@ -1,0 +1,118 @@
+#include "pair_loop_avx512.hpp"
+
+#include "distance_field_avx512.hpp"
+#include "newton_sqrt.hpp"
+#include "sqrt_lanes_avx512.hpp"
+
+namespace dmatrix {
+
+// Only intrinsics, this file's own code and functions defined out of line
+// in baseline files (flush_dmatrix, distance_lines, newton_sqrt_plain)
+// are used here: an inline function of a shared header, compiled with
+// these flags, could be the copy the linker keeps for every caller, the
+// baseline's included.
+
+bool avx512_pair_loop_supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi");
+}
+
+namespace {
+
+constexpr int block = 256;  // lines, a multiple of 32
+
+// The lines of root[from..to) at p: 32 at a time in registers where all
+// of them take the distance field's fast path, one by one otherwise.
+char* block_text(char* p, const float* root, int from, int to) {
+  int k = from;
+  for (; k + 32 <= to; k += 32) {
+    const __m512 v0 = _mm512_loadu_ps(root + k);
+    const __m512 v1 = _mm512_loadu_ps(root + k + 16);
+    if ((field_avx512::fast16(v0) & field_avx512::fast16(v1)) == 0xFFFF) {
+      p = field_avx512::lines32(p, v0, v1);
+    } else {
+      p = distance_lines(p, root + k, 32);
+    }
+  }
+  return distance_lines(p, root + k, to - k);
+}
+
+}  // namespace
+
+void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+  // Blocks of `block` pairs in row order, a block running on into the next
+  // row.  Two passes per block: the squared distances and their roots,
+  // with a mask of the lanes the fast root leaves, which the iteration
+  // then settles into the root buffer; then all the text.  A squared
+  // distance that is not a number is met in the settling, in order: the
+  // lines before it are written first and the length brought up to date,
+  // since the exit path writes out what the buffer holds.
+  alignas(64) float sq[block];
+  alignas(64) float root[block];
+  std::uint16_t left[block / 16];
+  char* const base = out.buf;
+  // Room for a whole block of lines is made before its text.
+  char* const limit = out.buf + (out.cap - block * line_room);
+  char* p = out.buf + out.len;
+  std::int32_t i = 0;
+  std::int32_t j = 1;
+  while (i + 1 < n) {
+    int len = 0;
+    while (len < block && i + 1 < n) {
+      const __m512d xi = _mm512_set1_pd(static_cast<double>(cx[i]));
+      const __m512d yi = _mm512_set1_pd(static_cast<double>(cy[i]));
+      const int take = n - j < block - len ? static_cast<int>(n - j) : block - len;
+      for (int k = 0; k < take; k += 8) {
+        const int rest = take - k;
+        const __mmask8 lanes = rest >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << rest) - 1);
+        const __m512d dx = _mm512_sub_pd(xi, _mm512_cvtps_pd(_mm256_maskz_loadu_ps(lanes, cx + j + k)));
+        const __m512d dy = _mm512_sub_pd(yi, _mm512_cvtps_pd(_mm256_maskz_loadu_ps(lanes, cy + j + k)));
+        // dx * dx first, then dy * dy, then the sum, each rounded
+        const __m512d s = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+        _mm256_mask_storeu_ps(sq + len + k, lanes, _mm512_cvtpd_ps(s));
+      }
+      len += take;
+      j += take;
+      if (j == n) {
+        ++i;
+        j = i + 1;
+      }
+    }
+    unsigned any = 0;
+    for (int k = 0; k < len; k += 16) {
+      const int rest = len - k;
+      const __mmask16 lanes = rest >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << rest) - 1);
+      __mmask16 settled;
+      _mm512_store_ps(root + k, sqrt_lanes16(_mm512_maskz_loadu_ps(lanes, sq + k), settled));
+      left[k / 16] = static_cast<std::uint16_t>(lanes & ~settled);
+      any |= left[k / 16];
+    }
+    if (p > limit) {
+      out.len = static_cast<std::size_t>(p - base);
+      flush_dmatrix(out);
+      p = base;
+    }
+    int written = 0;
+    if (any != 0) {
+      for (int c = 0; 16 * c < len; ++c) {
+        for (unsigned m = left[c]; m != 0; m &= m - 1) {
+          const int k = 16 * c + __builtin_ctz(m);
+          const float x = sq[k];
+          if (!(x >= 0.0f)) {
+            // The iteration fails on x: every line before it first.
+            p = block_text(p, root, written, k);
+            written = k;
+            out.len = static_cast<std::size_t>(p - base);
+          }
+          root[k] = newton_sqrt_plain(x);
+        }
+      }
+    }
+    p = block_text(p, root, written, len);
+  }
+  out.len = static_cast<std::size_t>(p - base);
+}
+
+}  // namespace dmatrix

@@ -1,0 +1,19 @@
+#include "sqrt_lanes_avx512.hpp"
+
+namespace dmatrix {
+
+// Only intrinsics and this file's own code are used here: an inline
+// function of a shared header, compiled with these flags, could be the
+// copy the linker keeps for every caller, the baseline's included.
+void newton_sqrt_fast_lanes_avx512(const float* x, float* root, int count) {
+  for (int k = 0; k < count; k += 16) {
+    const int left = count - k;
+    const __mmask16 lanes = left >= 16 ? static_cast<__mmask16>(0xFFFF)
+                                       : static_cast<__mmask16>((1u << left) - 1);
+    __mmask16 settled;
+    const __m512 r = sqrt_lanes16(_mm512_maskz_loadu_ps(lanes, x + k), settled);
+    _mm512_mask_storeu_ps(root + k, lanes, r);
+  }
+}
+
+}  // namespace dmatrix
