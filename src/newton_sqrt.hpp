@@ -25,9 +25,11 @@ sqrt_trace newton_sqrt_traced(float x);
 // may end on the other side of it, in units of 2^-29 of a single's last
 // place (one unit in the last place of a double).  The last pass starts
 // from a guess within about 1e-5 of the root, so its unrounded result is
-// within 5.0001e-11 of the root relative, at most 450 363 such units; the
-// band is over twice that.
-inline constexpr std::uint64_t sqrt_midpoint_band = std::uint64_t{1} << 20;
+// within 5.0001e-11 of the root relative, at most 450 363 such units, and
+// the exhaustive check finds the farthest departure at 443 560.  The band,
+// 524 288, leaves room beyond that for roots that are themselves
+// approximate, as the AVX-512 lanes' are (within 2^15 units).
+inline constexpr std::uint64_t sqrt_midpoint_band = std::uint64_t{1} << 19;
 
 // Whether the fast path settles x with its double root: x positive,
 // normal and finite, and the root's low 29 bits outside the band around

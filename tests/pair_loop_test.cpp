@@ -1,25 +1,51 @@
-// The pair loop with its blocks and vector lanes against the plainest
+// The pair loop, on every path this machine can run, against the plainest
 // form of the rule: for each pair in order, the iteration and the general
-// formatter.
+// formatter.  Each path is called directly; one the processor lacks is
+// skipped, and says so.
+
+#include "pair_loop.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dmatrix_file.hpp"
-#include "newton_sqrt.hpp"
 #include "fixed_point.hpp"
-#include "pair_loop.hpp"
+#include "newton_sqrt.hpp"
+#if defined(DMATRIX_AVX512)
+#include "pair_loop_avx512.hpp"
+#endif
 
 namespace {
 
-std::string plain_lines(const std::vector<float>& x, const std::vector<float>& y) {
+using writer = void (*)(dmatrix::dmatrix_file&, std::int32_t, const float*, const float*);
+
+struct path {
+  const char* name;
+  writer write;
+  bool (*supported)();
+};
+
+bool always() { return true; }
+
+const path paths[] = {
+    {"dispatched", dmatrix::write_distances, always},
+    {"lanes", dmatrix::write_distances_lanes, always},
+#if defined(DMATRIX_AVX512)
+    {"avx512", dmatrix::write_distances_avx512, dmatrix::avx512_pair_loop_supported},
+#endif
+};
+
+std::string plain_lines(const std::vector<float>& x, const std::vector<float>& y, std::size_t limit = SIZE_MAX) {
   std::string text;
   const std::size_t n = x.size();
+  std::size_t count = 0;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
+      if (count++ == limit) return text;
       const double dx = static_cast<double>(x[i]) - x[j];
       const double dy = static_cast<double>(y[i]) - y[j];
       const float d = dmatrix::newton_sqrt_plain(static_cast<float>(dx * dx + dy * dy));
@@ -31,34 +57,49 @@ std::string plain_lines(const std::vector<float>& x, const std::vector<float>& y
   return text;
 }
 
-std::string fast_lines(const std::vector<float>& x, const std::vector<float>& y) {
-  std::FILE* file = std::tmpfile();
-  dmatrix::dmatrix_file out;
-  dmatrix::attach_dmatrix(out, file);
-  dmatrix::write_distances(out, static_cast<std::int32_t>(x.size()), x.data(), y.data());
-  dmatrix::flush_dmatrix(out);
+std::string read_all(std::FILE* file) {
   std::fflush(file);
   std::rewind(file);
   std::string text;
   char buf[65536];
   for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, got);
+  return text;
+}
+
+std::string path_lines(const path& p, const std::vector<float>& x, const std::vector<float>& y,
+                       std::size_t cap = 0) {
+  std::FILE* file = std::tmpfile();
+  dmatrix::dmatrix_file out;
+  dmatrix::attach_dmatrix(out, file);
+  if (cap != 0) out.cap = cap;
+  p.write(out, static_cast<std::int32_t>(x.size()), x.data(), y.data());
+  dmatrix::flush_dmatrix(out);
+  std::string text = read_all(file);
   std::fclose(file);
   return text;
 }
 
-TEST(WriteDistances, EqualsThePlainRuleOnSeededPointSets) {
+struct points {
+  std::vector<float> x, y;
+};
+
+// Seeded point sets of many sizes, so that rows end inside a block and on
+// its edge, and blocks inside a row: ordinary coordinates, points close
+// together, very far apart, repeated, exact halves at the fifth decimal,
+// whole parts of every width.
+std::vector<points> seeded_sets() {
   std::uint64_t state = 2024;
   auto next = [&state] {
     state = state * 6364136223846793005u + 1442695040888963407u;
     return state >> 33;
   };
-  // Point sets of many sizes, so that rows end inside a block and on its
-  // edge: ordinary coordinates, points close together, very far apart, and
-  // repeated.
-  for (const int n : {2, 3, 5, 17, 258, 300, 600}) {
-    std::vector<float> x, y;
+  std::vector<points> sets;
+  for (const int n : {2, 3, 5, 17, 33, 258, 300, 600}) {
+    points s;
+    auto& x = s.x;
+    auto& y = s.y;
     for (int i = 0; i < n; ++i) {
-      switch (next() % 6) {
+      switch (next() % 7) {
         case 0:
           x.push_back(static_cast<float>(next() % 10000000) / 1000.0f);
           y.push_back(static_cast<float>(next() % 10000000) / 1000.0f);
@@ -79,14 +120,76 @@ TEST(WriteDistances, EqualsThePlainRuleOnSeededPointSets) {
           x.push_back(0.015625f * static_cast<float>(next() % 1000));
           y.push_back(0.0f);
           break;
+        case 5:  // whole parts of one to six digits
+          x.push_back(static_cast<float>(next() % 1000000) / static_cast<float>(1u << (next() % 20)));
+          y.push_back(static_cast<float>(next() % 7));
+          break;
         default:
           x.push_back(static_cast<float>(next() % 14142));
           y.push_back(static_cast<float>(next() % 3) * 1e-20f);
           break;
       }
     }
-    ASSERT_EQ(fast_lines(x, y), plain_lines(x, y)) << "n = " << n;
+    sets.push_back(std::move(s));
+  }
+  return sets;
+}
+
+class PairLoop : public testing::TestWithParam<path> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().supported()) GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " path";
+  }
+};
+
+TEST_P(PairLoop, EqualsThePlainRuleOnSeededPointSets) {
+  for (const points& s : seeded_sets()) {
+    ASSERT_EQ(path_lines(GetParam(), s.x, s.y), plain_lines(s.x, s.y)) << "n = " << s.x.size();
   }
 }
+
+TEST_P(PairLoop, EqualsThePlainRuleThroughASmallBuffer) {
+  // The buffer fills and is written out many times, at every place in a
+  // block.
+  const std::vector<points> sets = seeded_sets();
+  const points& s = sets.back();
+  for (const std::size_t cap : {std::size_t{256} * dmatrix::line_room + 1, std::size_t{300} * dmatrix::line_room + 13}) {
+    ASSERT_EQ(path_lines(GetParam(), s.x, s.y, cap), plain_lines(s.x, s.y)) << "cap = " << cap;
+  }
+}
+
+TEST_P(PairLoop, FailsAfterEveryLineBeforeTheNotANumber) {
+  // 400 points in a row, two of them at the same infinite x: the pair of
+  // those two is not a number, after some 120 blocks of lines, with lanes
+  // the iteration settles (the infinite distances of the row) before it in
+  // its block.
+  std::vector<float> x, y;
+  for (int i = 0; i < 400; ++i) {
+    x.push_back(static_cast<float>(i % 50) * 1.5f);
+    y.push_back(static_cast<float>(i / 50));
+  }
+  x[90] = x[150] = 1e30f * 1e30f;  // infinity
+  const std::size_t before = static_cast<std::size_t>(90) * 399 - 90 * 89 / 2 + (150 - 91);
+  const std::string want = plain_lines(x, y, before);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("pair_loop_nan_" + std::string(GetParam().name) + ".txt");
+  EXPECT_EXIT(
+      {
+        dmatrix::dmatrix_file out;
+        dmatrix::attach_dmatrix(out, std::fopen(file.c_str(), "wb"));
+        GetParam().write(out, static_cast<std::int32_t>(x.size()), x.data(), y.data());
+      },
+      testing::ExitedWithCode(1), "");
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const std::string got = read_all(f);
+  std::fclose(f);
+  std::filesystem::remove(file);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PairLoop, testing::ValuesIn(paths),
+                         [](const testing::TestParamInfo<path>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Every non-negative single through the AVX-512 square-root lanes: a lane
+// they settle must hold newton_sqrt's result, one they leave holds -1.
+// newton_sqrt is held equal to the plain iteration on every one of these
+// arguments by the square root's own exhaustive check, so this is the
+// same proof against the iteration, at the cost of the fast root.
+
+#include "sqrt_lanes_avx512.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "newton_sqrt.hpp"
+#include "pair_loop_avx512.hpp"
+
+namespace {
+
+TEST(SqrtLanesAvx512Exhaustive, SettledLanesEqualTheFastRootOnEveryNonNegativeFloat) {
+  if (!dmatrix::avx512_pair_loop_supported()) GTEST_SKIP() << "this processor has no AVX-512 lanes to check";
+  constexpr std::uint32_t end = 0x7F800001u;  // +0 up to +infinity
+  constexpr std::uint32_t slice = 1u << 20;
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<std::uint64_t> mismatches(workers), left(workers);
+  std::vector<std::uint32_t> first(workers);
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      constexpr int block = 1024;
+      float xs[block];
+      float lanes[block];
+      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end; lo += std::uint64_t{workers} * slice) {
+        const std::uint64_t hi = std::min<std::uint64_t>(lo + slice, end);
+        for (std::uint64_t b0 = lo; b0 < hi; b0 += block) {
+          // An odd count now and then: the masked tail.
+          const int len = static_cast<int>(std::min<std::uint64_t>(block, hi - b0));
+          for (int k = 0; k < len; ++k) xs[k] = std::bit_cast<float>(static_cast<std::uint32_t>(b0 + k));
+          dmatrix::newton_sqrt_fast_lanes_avx512(xs, lanes, len);
+          for (int k = 0; k < len; ++k) {
+            if (lanes[k] == -1.0f) {
+              ++left[w];
+            } else if (std::bit_cast<std::uint32_t>(lanes[k]) !=
+                       std::bit_cast<std::uint32_t>(dmatrix::newton_sqrt(xs[k]))) {
+              if (mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(b0 + k);
+            }
+          }
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::uint64_t all_left = 0;
+  for (unsigned w = 0; w < workers; ++w) {
+    EXPECT_EQ(mismatches[w], 0u) << "first at bits 0x" << std::hex << first[w];
+    all_left += left[w];
+  }
+  std::printf("lanes left to the iteration: %llu of %llu\n", static_cast<unsigned long long>(all_left),
+              static_cast<unsigned long long>(end));
+  // The tail of a call shorter than a register.
+  float x[3] = {4.0f, 9.0f, 2.0f};
+  float r[3] = {0.0f, 0.0f, 0.0f};
+  dmatrix::newton_sqrt_fast_lanes_avx512(x, r, 3);
+  EXPECT_EQ(r[0], 2.0f);
+  EXPECT_EQ(r[1], 3.0f);
+  EXPECT_TRUE(r[2] == -1.0f || r[2] == dmatrix::newton_sqrt(2.0f));
+}
+
+}  // namespace
