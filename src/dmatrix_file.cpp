@@ -8,7 +8,10 @@ namespace dmatrix {
 
 namespace {
 
-constexpr std::size_t buffer_size = std::size_t{1} << 20;
+// Small enough to stay in the processor's cache between writes, so that
+// the system's copy out of it is quick; a buffer of a few MiB makes that
+// copy several times slower here, and 1 MiB about a tenth.
+constexpr std::size_t buffer_size = std::size_t{256} << 10;
 char out_buffer[buffer_size];
 
 // The file being written, if any.  A failure ends the process through the

@@ -209,7 +209,7 @@ TEST(Faults, FullFileSystem) {
 // ---------------------------------------------------------------------------
 // Memory on hostile input.  The peak resident memory of a run on a tiny
 // coord.txt is the baseline; a hostile run may add its arrays and the
-// fixed buffers (the 1 MiB output buffer, which a tiny run barely
+// fixed buffers (the 256 KiB output buffer, which a tiny run barely
 // touches, and the input buffer), and a little more for the system's own
 // variation, nothing in proportion to a token or to the file.
 
@@ -230,7 +230,7 @@ void write_big(const fs::path& p, const std::string& head, const std::string& un
   out << tail;
 }
 
-constexpr long fixed_buffers_kib = 1024 + 64;
+constexpr long fixed_buffers_kib = 256 + 64;
 constexpr long margin_kib = 2048;
 
 struct big_case {
