@@ -142,8 +142,12 @@ inline __m512i chunk_digits(__m512i w) {
   const __m512i mul = _mm512_set1_epi64(0x0000CCCD147B8313);
   const __m512i shift = _mm512_set1_epi64(0x0000000300030009);
   const __m512i p = _mm512_srlv_epi16(_mm512_mask_mulhi_epu16(w, 0x77777777u, w, mul), shift);
-  const __m512i ten_prev = _mm512_mullo_epi16(_mm512_slli_epi64(p, 16), _mm512_set1_epi16(10));
-  return _mm512_mask_sub_epi16(_mm512_set1_epi16(-16), _mm512_test_epi16_mask(p, p), p, ten_prev);
+  // One multiply, not the three shifts and adds the compiler would make of
+  // a multiplication by the constant 10.
+  __m512i ten = _mm512_set1_epi16(10);
+  __asm__("" : "+v"(ten));
+  const __m512i digit = _mm512_sub_epi16(p, _mm512_mullo_epi16(_mm512_slli_epi64(p, 16), ten));
+  return _mm512_mask_mov_epi16(digit, _mm512_testn_epi16_mask(p, p), _mm512_set1_epi16(-16));
 }
 
 // The digit stream of 16 lines into three registers.

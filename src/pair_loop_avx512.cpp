@@ -21,7 +21,13 @@ bool avx512_pair_loop_supported() {
 
 namespace {
 
-constexpr int block = 256;  // lines, a multiple of 32
+// Lines per block: the squared distances and roots of a block stay in the
+// first-level cache, and a block holds enough roots near a midpoint
+// (about one in 512) for the iteration to run on several lanes at once.
+constexpr int block = 4096;
+// Lines of text between checks of the room left in the buffer, a multiple
+// of 32.
+constexpr int stretch = 256;
 
 // The lines of root[from..to) at p: 32 at a time in registers where all
 // of them take the distance field's fast path, one by one otherwise.
@@ -39,6 +45,19 @@ char* block_text(char* p, const float* root, int from, int to) {
   return distance_lines(p, root + k, to - k);
 }
 
+// The roots the iteration settles, eight at a time: the lanes at
+// at[0..count) of sq and root.
+void settle(const float* sq, float* root, const int* at, int count) {
+  alignas(32) float x[8];
+  for (int k = 0; k < count; k += 8) {
+    const int take = count - k < 8 ? count - k : 8;
+    for (int m = 0; m < 8; ++m) x[m] = m < take ? sq[at[k + m]] : 0.0f;
+    const __m256 r = plain_lanes8(_mm256_load_ps(x));
+    _mm256_store_ps(x, r);
+    for (int m = 0; m < take; ++m) root[at[k + m]] = x[m];
+  }
+}
+
 }  // namespace
 
 void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
@@ -48,14 +67,29 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
   // then settles into the root buffer; then all the text.  A squared
   // distance that is not a number is met in the settling, in order: the
   // lines before it are written first and the length brought up to date,
-  // since the exit path writes out what the buffer holds.
+  // since the exit path writes out what the buffer holds, and then the
+  // iteration fails on it.
   alignas(64) float sq[block];
   alignas(64) float root[block];
   std::uint16_t left[block / 16];
+  int at[block];
   char* const base = out.buf;
-  // Room for a whole block of lines is made before its text.
-  char* const limit = out.buf + (out.cap - block * line_room);
+  // Room for a stretch of lines is made before it.
+  char* const limit = out.buf + (out.cap - stretch * line_room);
   char* p = out.buf + out.len;
+  // The text of root[from..to), making room as it goes.
+  const auto text = [&](int from, int to) {
+    while (from < to) {
+      if (p > limit) {
+        out.len = static_cast<std::size_t>(p - base);
+        flush_dmatrix(out);
+        p = base;
+      }
+      const int end = to - from > stretch ? from + stretch : to;
+      p = block_text(p, root, from, end);
+      from = end;
+    }
+  };
   std::int32_t i = 0;
   std::int32_t j = 1;
   while (i + 1 < n) {
@@ -89,28 +123,29 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
       left[k / 16] = static_cast<std::uint16_t>(lanes & ~settled);
       any |= left[k / 16];
     }
-    if (p > limit) {
-      out.len = static_cast<std::size_t>(p - base);
-      flush_dmatrix(out);
-      p = base;
-    }
     int written = 0;
     if (any != 0) {
+      int count = 0;
       for (int c = 0; 16 * c < len; ++c) {
         for (unsigned m = left[c]; m != 0; m &= m - 1) {
           const int k = 16 * c + __builtin_ctz(m);
           const float x = sq[k];
-          if (!(x >= 0.0f)) {
-            // The iteration fails on x: every line before it first.
-            p = block_text(p, root, written, k);
-            written = k;
-            out.len = static_cast<std::size_t>(p - base);
+          if (x >= 0.0f) {
+            at[count++] = k;
+            continue;
           }
+          // The iteration fails on x: every line before it first.
+          settle(sq, root, at, count);
+          count = 0;
+          text(written, k);
+          written = k;
+          out.len = static_cast<std::size_t>(p - base);
           root[k] = newton_sqrt_plain(x);
         }
       }
+      settle(sq, root, at, count);
     }
-    p = block_text(p, root, written, len);
+    text(written, len);
   }
   out.len = static_cast<std::size_t>(p - base);
 }

@@ -16,4 +16,12 @@ void newton_sqrt_fast_lanes_avx512(const float* x, float* root, int count) {
   }
 }
 
+void newton_sqrt_plain_lanes_avx512(const float* x, float* root, int count) {
+  for (int k = 0; k < count; k += 8) {
+    const int left = count - k;
+    const __mmask8 lanes = left >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << left) - 1);
+    _mm256_mask_storeu_ps(root + k, lanes, plain_lanes8(_mm256_maskz_loadu_ps(lanes, x + k)));
+  }
+}
+
 }  // namespace dmatrix

@@ -29,6 +29,12 @@ namespace dmatrix {
 // newton_sqrt_fast_lanes, sixteen lanes at a time.
 void newton_sqrt_fast_lanes_avx512(const float* x, float* root, int count);
 
+// newton_sqrt_plain of x[0..count), eight lanes at a time: the same passes
+// in the same precisions, each lane stopping after its own last pass.
+// Every x must be non-negative or a zero (the caller fails on the others
+// in order, through newton_sqrt_plain).
+void newton_sqrt_plain_lanes_avx512(const float* x, float* root, int count);
+
 #if defined(__AVX512F__) && defined(__AVX512DQ__)
 // For code compiled with the same flags: the sixteen roots of x in one
 // register, the settled lanes in `settled`; the other lanes hold -1.
@@ -70,6 +76,33 @@ inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
   settled = _mm512_mask_cmpge_epu32_mask(static_cast<__mmask16>(~odd), off,
                                          _mm512_set1_epi32(static_cast<int>(2 * sqrt_midpoint_band)));
   return _mm512_mask_mov_ps(_mm512_set1_ps(-1.0f), settled, r);
+}
+
+// The iteration on the eight lanes of x: g = x / 2 rounded to single, then
+// passes t = (x / g + g) * 0.5, g' = t rounded to single and
+// r = |g' - g| / g rounded to single, while r > 0.00001; a lane keeps its
+// last g' once its pass ends the loop.  A zero gives +0 without a pass, a
+// not-a-number result the x86 default one, as newton_sqrt_plain does.
+inline __m256 plain_lanes8(__m256 x) {
+  const auto single = [](__m512d v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); };
+  const __m512d xd = _mm512_cvtps_pd(x);
+  const __m512d half = _mm512_set1_pd(0.5);
+  const __m512d magnitude = _mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF));
+  const __m512d threshold = _mm512_set1_pd(0.00001);
+  __mmask8 active = _mm512_cmp_pd_mask(xd, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+  __m512d g = single(_mm512_div_pd(xd, _mm512_set1_pd(2.0)));
+  __m512d next = _mm512_setzero_pd();
+  while (active != 0) {
+    const __m512d t = _mm512_mul_pd(_mm512_add_pd(_mm512_div_pd(xd, g), g), half);
+    const __m512d n = single(t);
+    const __m512d r = single(_mm512_div_pd(_mm512_and_pd(_mm512_sub_pd(n, g), magnitude), g));
+    next = _mm512_mask_mov_pd(next, active, n);
+    g = _mm512_mask_mov_pd(g, active, n);
+    active = _mm512_mask_cmp_pd_mask(active, r, threshold, _CMP_GT_OQ);  // not a number ends it
+  }
+  const __m256 root = _mm512_cvtpd_ps(next);
+  const __mmask8 nan = _mm256_cmp_ps_mask(root, root, _CMP_UNORD_Q);
+  return _mm256_mask_mov_ps(root, nan, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0xFFC00000u))));
 }
 #endif
 
