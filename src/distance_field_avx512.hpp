@@ -58,14 +58,13 @@ inline constexpr std::uint32_t fast_limit = 0x497423FFu;
 
 // Byte positions of the 32 lines, computed once by the compiler.  The
 // digit stream of a line is its three chunks of four digits, twelve bytes
-// (X0 X1 X2 X3 Y0 Y1 Y2 Y3 Z0 Z1 Z2 Z3, Z0 always unused), 384 bytes in six
-// registers for 32 lines.
+// (X0 X1 X2 X3 Y0 Y1 Y2 Y3 Z0 Z1 Z2 Z3; Z0, the thousands of Z + 1000, is
+// always 1), 384 bytes in six registers for 32 lines.
 struct tables {
   alignas(64) std::uint8_t spread[6][64];  // chunks into lanes, per register of a half
   alignas(64) std::uint8_t pack[64];       // low bytes of two registers of lanes
   alignas(64) std::uint8_t gather[7][64];  // line bytes from two stream registers
-  alignas(64) std::uint8_t add[7][64];     // digit to character, point, CR LF
-  std::uint64_t keep[7];                   // bytes taken from the stream
+  alignas(64) std::uint8_t add[7][64];     // digit to character; point, CR LF from Z0
   int first[7];                            // the first of the two stream registers
 };
 
@@ -108,15 +107,19 @@ constexpr tables make_tables() {
       const int b = 64 * o + i;
       const int pos = b % 14;
       const int s = from[pos];
-      if (s < 0) {
-        t.add[o][i] = fixed[pos];
-        continue;
-      }
-      const int at = 12 * (b / 14) + s - 64 * a;  // below 128: checked below
+      // The point and the line end are added to the byte Z0 of the same
+      // line, always 1, or of the line before when that one lies outside
+      // the two registers.
+      int line = b / 14;
+      if (s < 0 && 12 * line + 8 >= 64 * a + 128) --line;
+      const int at = (s < 0 ? 12 * line + 8 : 12 * line + s) - 64 * a;  // below 128: checked below
       t.gather[o][i] = static_cast<std::uint8_t>(at);
-      t.keep[o] |= std::uint64_t{1} << i;
-      // the tens of the whole part carry Y's offset of 17
-      t.add[o][i] = static_cast<std::uint8_t>(pos == 4 ? '0' - 17 : '0');
+      if (s < 0) {
+        t.add[o][i] = static_cast<std::uint8_t>(fixed[pos] - 1);
+      } else {
+        // the tens of the whole part carry Y's offset of 17
+        t.add[o][i] = static_cast<std::uint8_t>(pos == 4 ? '0' - 17 : '0');
+      }
       if (at < 0 || at >= 128) t.first[o] = -1;  // would not be a constant expression's table
     }
   }
@@ -147,7 +150,7 @@ inline __m512i chunk_digits(__m512i w) {
   __m512i ten = _mm512_set1_epi16(10);
   __asm__("" : "+v"(ten));
   const __m512i digit = _mm512_sub_epi16(p, _mm512_mullo_epi16(_mm512_slli_epi64(p, 16), ten));
-  return _mm512_mask_mov_epi16(digit, _mm512_testn_epi16_mask(p, p), _mm512_set1_epi16(-16));
+  return _mm512_mask_sub_epi16(digit, _mm512_testn_epi16_mask(p, p), digit, _mm512_set1_epi16(16));
 }
 
 // The digit stream of 16 lines into three registers.
@@ -192,7 +195,7 @@ inline void stream16(__m512 v, __m512i* s) {
 template <int o>
 inline void store_line_bytes(char* out, const __m512i* s) {
   constexpr int a = layout.first[o];
-  const __m512i bytes = _mm512_maskz_permutex2var_epi8(layout.keep[o], s[a], load(layout.gather[o]), s[a + 1]);
+  const __m512i bytes = _mm512_permutex2var_epi8(s[a], load(layout.gather[o]), s[a + 1]);
   _mm512_storeu_si512(out + 64 * o, _mm512_add_epi8(bytes, load(layout.add[o])));
 }
 
