@@ -56,80 +56,78 @@ namespace field_avx512 {
 // patterns from +0 up to this one.
 inline constexpr std::uint32_t fast_limit = 0x497423FFu;
 
+// The two characters of a pair code: 0..99 the two digits; 100..109 a
+// blank and the digit v - 100; 110 two blanks; 111 the point; 112 CR LF.
+inline constexpr int code_blank_tens = 100;
+inline constexpr int code_blanks = 110;
+inline constexpr int code_point = 111;
+inline constexpr int code_line_end = 112;
+
 // Byte positions of the 32 lines, computed once by the compiler.  The
-// digit stream of a line is its three chunks of four digits, twelve bytes
-// (X0 X1 X2 X3 Y0 Y1 Y2 Y3 Z0 Z1 Z2 Z3; Z0, the thousands of Z + 1000, is
-// always 1), 384 bytes in six registers for 32 lines.
+// pairs of a half (16 lines) arrive packed in bytes: XH XL YH YL of four
+// lines per 128-bit lane in one register, ZH ZL of both halves in another
+// (see lines32).
 struct tables {
-  alignas(64) std::uint8_t spread[6][64];  // chunks into lanes, per register of a half
-  alignas(64) std::uint8_t pack[64];       // low bytes of two registers of lanes
-  alignas(64) std::uint8_t gather[7][64];  // line bytes from two stream registers
-  alignas(64) std::uint8_t add[7][64];     // digit to character; point, CR LF from Z0
-  int first[7];                            // the first of the two stream registers
+  alignas(64) std::uint8_t tens[128];      // first character of each code
+  alignas(64) std::uint8_t ones[128];      // second character
+  alignas(64) std::uint8_t from_xy[7][64]; // pair codes of X and Y, and the constants
+  alignas(64) std::uint8_t from_z[7][64];  // pair codes of Z
+  std::uint64_t xy[7];                     // bytes taken from X and Y
+  std::uint64_t z[7];                      // bytes taken from Z
+  std::uint64_t first[7];                  // bytes that are the first character of their code
 };
 
 constexpr tables make_tables() {
   tables t{};
-  // The chunks of a half (16 lines) arrive as X and Y packed to 16 bits
-  // (per 128-bit lane: X of four lines, then Y of the same four) and Z in
-  // 32-bit lanes, the second table of the permute.
-  for (int r = 0; r < 6; ++r) {
-    for (int w = 0; w < 32; ++w) {
-      const int g = 8 * r + w / 4;
-      const int line = g / 3;
-      const int type = g % 3;
-      int byte;
-      if (type == 2) {
-        byte = 64 + 4 * line;
-      } else {
-        byte = 2 * (8 * (line / 4) + 4 * type + line % 4);
-      }
-      t.spread[r][2 * w] = static_cast<std::uint8_t>(byte);
-      t.spread[r][2 * w + 1] = static_cast<std::uint8_t>(byte + 1);
+  for (int v = 0; v < 128; ++v) {
+    std::uint8_t a = 0, b = 0;
+    if (v < 100) {
+      a = static_cast<std::uint8_t>('0' + v / 10);
+      b = static_cast<std::uint8_t>('0' + v % 10);
+    } else if (v < code_blanks) {
+      a = ' ';
+      b = static_cast<std::uint8_t>('0' + v - code_blank_tens);
+    } else if (v == code_blanks) {
+      a = b = ' ';
+    } else if (v == code_point) {
+      a = b = '.';
+    } else if (v == code_line_end) {
+      a = '\r';
+      b = '\n';
     }
+    t.tens[v] = a;
+    t.ones[v] = b;
   }
-  for (int b = 0; b < 64; ++b) t.pack[b] = static_cast<std::uint8_t>(2 * b);
-  // Where each of the 14 bytes of a line comes from in the line's stream:
-  // the six places of the whole part, the point, five decimals, CR LF.
-  constexpr int from[14] = {0, 1, 2, 3, 4, 5, -1, 6, 7, 9, 10, 11, -1, -1};
-  constexpr std::uint8_t fixed[14] = {0, 0, 0, 0, 0, 0, '.', 0, 0, 0, 0, 0, '\r', '\n'};
+  // The 14 bytes of a line: which pair (0 XH, 1 XL, 2 YH, 3 YL, 4 ZH,
+  // 5 ZL, 6 the point, 7 the line end) and which of its characters.
+  constexpr int pair[14] = {0, 0, 1, 1, 2, 2, 6, 3, 3, 4, 5, 5, 7, 7};
+  constexpr bool tens_of[14] = {true, false, true, false, true, false, true,
+                                true, false, false, true, false, true, false};
   for (int o = 0; o < 7; ++o) {
-    int lowest = 1 << 30;
     for (int i = 0; i < 64; ++i) {
       const int b = 64 * o + i;
-      const int s = from[b % 14];
-      if (s >= 0 && 12 * (b / 14) + s < lowest) lowest = 12 * (b / 14) + s;
-    }
-    int a = lowest / 64;
-    if (a > 4) a = 4;
-    t.first[o] = a;
-    for (int i = 0; i < 64; ++i) {
-      const int b = 64 * o + i;
+      const int line = b / 14;
       const int pos = b % 14;
-      const int s = from[pos];
-      // The point and the line end are added to the byte Z0 of the same
-      // line, always 1, or of the line before when that one lies outside
-      // the two registers.
-      int line = b / 14;
-      if (s < 0 && 12 * line + 8 >= 64 * a + 128) --line;
-      const int at = (s < 0 ? 12 * line + 8 : 12 * line + s) - 64 * a;  // below 128: checked below
-      t.gather[o][i] = static_cast<std::uint8_t>(at);
-      if (s < 0) {
-        t.add[o][i] = static_cast<std::uint8_t>(fixed[pos] - 1);
+      const int half = line / 16;
+      const int l = line % 16;
+      const int kind = pair[pos];
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (tens_of[pos]) t.first[o] |= bit;
+      if (kind < 4) {
+        t.from_xy[o][i] = static_cast<std::uint8_t>(64 * half + 16 * (l / 4) + 4 * kind + l % 4);
+        t.xy[o] |= bit;
+      } else if (kind < 6) {
+        t.from_z[o][i] = static_cast<std::uint8_t>(16 * (l / 4) + 8 * half + 4 * (kind - 4) + l % 4);
+        t.z[o] |= bit;
       } else {
-        // the tens of the whole part carry Y's offset of 17
-        t.add[o][i] = static_cast<std::uint8_t>(pos == 4 ? '0' - 17 : '0');
+        t.from_xy[o][i] = static_cast<std::uint8_t>(kind == 6 ? code_point : code_line_end);
       }
-      if (at < 0 || at >= 128) t.first[o] = -1;  // would not be a constant expression's table
     }
   }
   return t;
 }
 
 inline constexpr tables layout = make_tables();
-static_assert(layout.first[0] >= 0 && layout.first[1] >= 0 && layout.first[2] >= 0 &&
-              layout.first[3] >= 0 && layout.first[4] >= 0 && layout.first[5] >= 0 &&
-              layout.first[6] >= 0);
 
 inline __mmask16 fast16(__m512 v) {
   return _mm512_cmple_epu32_mask(_mm512_castps_si512(v), _mm512_set1_epi32(static_cast<int>(fast_limit)));
@@ -137,25 +135,10 @@ inline __mmask16 fast16(__m512 v) {
 
 inline __m512i load(const std::uint8_t* table) { return _mm512_load_si512(table); }
 
-// Digits of 32 lanes holding chunks, four lanes per chunk (see above):
-// the low byte of each lane is its digit, 0xF0 for a blank.
-inline __m512i chunk_digits(__m512i w) {
-  // multipliers 33555, 5243, 52429 and shifts 25, 19, 19 give x / 1000,
-  // x / 100, x / 10 for every x below 43690; the fourth lane keeps x.
-  const __m512i mul = _mm512_set1_epi64(0x0000CCCD147B8313);
-  const __m512i shift = _mm512_set1_epi64(0x0000000300030009);
-  const __m512i p = _mm512_srlv_epi16(_mm512_mask_mulhi_epu16(w, 0x77777777u, w, mul), shift);
-  // One multiply, not the three shifts and adds the compiler would make of
-  // a multiplication by the constant 10.
-  __m512i ten = _mm512_set1_epi16(10);
-  __asm__("" : "+v"(ten));
-  const __m512i digit = _mm512_sub_epi16(p, _mm512_mullo_epi16(_mm512_slli_epi64(p, 16), ten));
-  return _mm512_mask_sub_epi16(digit, _mm512_testn_epi16_mask(p, p), digit, _mm512_set1_epi16(16));
-}
-
-// The digit stream of 16 lines into three registers.
-inline void stream16(__m512 v, __m512i* s) {
-  const __m512 whole = _mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+// The six pair codes of 16 lines: XH XL YH YL, and ZH ZL as 16-bit lanes.
+inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
+  const auto floor_ps = [](__m512 a) { return _mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); };
+  const __m512 whole = floor_ps(v);
   const __m512 frac = _mm512_sub_ps(v, whole);  // exact
   // As in format_distance_fast: the fraction times 10^5 and the half are
   // exact in double, and the truncation rounds half up.
@@ -170,47 +153,80 @@ inline void stream16(__m512 v, __m512i* s) {
   const __m512 ip = _mm512_mask_add_ps(whole, carry, whole, _mm512_set1_ps(1.0f));
   const __m512 q = _mm512_cvtepi32_ps(_mm512_maskz_mov_epi32(static_cast<__mmask16>(~carry), q0));
   // Quotients in single precision: (n + 0.5) / d lies at least 0.5 / d
-  // from an integer, far beyond the two roundings' error for these sizes.
-  const auto floor_ps = [](__m512 a) { return _mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); };
+  // from an integer, far beyond the two roundings' error for these sizes
+  // (quotients below 100); the remainders are exact.
   const __m512 half_f = _mm512_set1_ps(0.5f);
   const __m512 hundred = _mm512_set1_ps(100.0f);
-  const __m512 thousand = _mm512_set1_ps(1000.0f);
-  const __m512 x = floor_ps(_mm512_mul_ps(_mm512_add_ps(ip, half_f), _mm512_set1_ps(0.01f)));
-  const __m512 ip_low = _mm512_sub_ps(ip, _mm512_mul_ps(x, hundred));
-  const __m512 q_high = floor_ps(_mm512_mul_ps(_mm512_add_ps(q, half_f), _mm512_set1_ps(0.001f)));
-  const __m512 z = _mm512_add_ps(_mm512_sub_ps(q, _mm512_mul_ps(q_high, thousand)), thousand);
-  __m512 y = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(ip_low, hundred), q_high), _mm512_set1_ps(17000.0f));
-  const __mmask16 single = _mm512_cmp_ps_mask(ip, _mm512_set1_ps(10.0f), _CMP_LT_OQ);
-  y = _mm512_mask_sub_ps(y, single, y, _mm512_set1_ps(16000.0f));
-  const __m512i xy = _mm512_packus_epi32(_mm512_cvttps_epi32(x), _mm512_cvttps_epi32(y));
-  const __m512i zi = _mm512_cvttps_epi32(z);
-  const auto digits = [&](int r) { return chunk_digits(_mm512_permutex2var_epi8(xy, load(layout.spread[r]), zi)); };
-  const __m512i pack = load(layout.pack);
-  s[0] = _mm512_permutex2var_epi8(digits(0), pack, digits(1));
-  s[1] = _mm512_permutex2var_epi8(digits(2), pack, digits(3));
-  s[2] = _mm512_permutex2var_epi8(digits(4), pack, digits(5));
+  const auto quotient = [&](__m512 n, float inverse) {
+    return floor_ps(_mm512_mul_ps(_mm512_add_ps(n, half_f), _mm512_set1_ps(inverse)));
+  };
+  const __m512 xh = quotient(ip, 0.0001f);
+  const __m512 r1 = _mm512_fnmadd_ps(xh, _mm512_set1_ps(10000.0f), ip);
+  const __m512 xl = quotient(r1, 0.01f);
+  const __m512 yh = _mm512_fnmadd_ps(xl, hundred, r1);
+  const __m512 yl = quotient(q, 0.001f);
+  const __m512 r2 = _mm512_fnmadd_ps(yl, _mm512_set1_ps(1000.0f), q);
+  const __m512 zh = quotient(r2, 0.01f);
+  const __m512 zl = _mm512_fnmadd_ps(zh, hundred, r2);
+  // Leading blanks of the whole part: a pair below 10 after blanks only
+  // shows a blank for its tens, a zero pair two blanks; the last digit of
+  // the whole part always shows.
+  const __m512 ten = _mm512_set1_ps(10.0f);
+  const __m512 zero = _mm512_setzero_ps();
+  const __m512 blank_tens = _mm512_set1_ps(static_cast<float>(code_blank_tens));
+  const __m512 blanks_more = _mm512_set1_ps(static_cast<float>(code_blanks - code_blank_tens));
+  const __mmask16 xh_zero = _mm512_cmp_ps_mask(xh, zero, _CMP_EQ_OQ);
+  const __mmask16 xl_zero = _mm512_mask_cmp_ps_mask(xh_zero, xl, zero, _CMP_EQ_OQ);
+  __m512 xh_code = _mm512_mask_add_ps(xh, _mm512_cmp_ps_mask(xh, ten, _CMP_LT_OQ), xh, blank_tens);
+  xh_code = _mm512_mask_add_ps(xh_code, xh_zero, xh_code, blanks_more);
+  __m512 xl_code = _mm512_mask_add_ps(xl, _mm512_mask_cmp_ps_mask(xh_zero, xl, ten, _CMP_LT_OQ), xl, blank_tens);
+  xl_code = _mm512_mask_add_ps(xl_code, xl_zero, xl_code, blanks_more);
+  const __m512 yh_code = _mm512_mask_add_ps(yh, _mm512_mask_cmp_ps_mask(xl_zero, yh, ten, _CMP_LT_OQ), yh, blank_tens);
+  xy = _mm512_packus_epi16(
+      _mm512_packus_epi32(_mm512_cvttps_epi32(xh_code), _mm512_cvttps_epi32(xl_code)),
+      _mm512_packus_epi32(_mm512_cvttps_epi32(yh_code), _mm512_cvttps_epi32(yl)));
+  z = _mm512_packus_epi32(_mm512_cvttps_epi32(zh), _mm512_cvttps_epi32(zl));
 }
 
-// Output register o of 32 lines from the stream registers.
+// Output register o of 32 lines: the pair code of every byte, from X and
+// Y of both halves, then Z, the constants standing in the index where
+// nothing is taken; then its two characters, and of each byte the one it
+// shows.
+// A mask from the table in memory, one load, rather than built from an
+// immediate in general registers each time as the compiler would.
+inline __mmask64 load_mask(const std::uint64_t& bits) {
+  __mmask64 k;
+  __asm__("kmovq %1, %0" : "=k"(k) : "m"(bits));
+  return k;
+}
+
 template <int o>
-inline void store_line_bytes(char* out, const __m512i* s) {
-  constexpr int a = layout.first[o];
-  const __m512i bytes = _mm512_permutex2var_epi8(s[a], load(layout.gather[o]), s[a + 1]);
-  _mm512_storeu_si512(out + 64 * o, _mm512_add_epi8(bytes, load(layout.add[o])));
+inline void store_line_bytes(char* out, __m512i xy0, __m512i xy1, __m512i z, __m512i tens_lo,
+                             __m512i tens_hi, __m512i ones_lo, __m512i ones_hi) {
+  __m512i codes = _mm512_mask2_permutex2var_epi8(xy0, load(layout.from_xy[o]), load_mask(layout.xy[o]), xy1);
+  codes = _mm512_mask_permutexvar_epi8(codes, load_mask(layout.z[o]), load(layout.from_z[o]), z);
+  const __m512i first = _mm512_permutex2var_epi8(tens_lo, codes, tens_hi);
+  const __m512i second = _mm512_permutex2var_epi8(ones_lo, codes, ones_hi);
+  _mm512_storeu_si512(out + 64 * o, _mm512_mask_blend_epi8(load_mask(layout.first[o]), second, first));
 }
 
 // The 32 lines of v0 (the first 16) and v1, all on the fast path.
 inline char* lines32(char* out, __m512 v0, __m512 v1) {
-  __m512i s[6];
-  stream16(v0, s);
-  stream16(v1, s + 3);
-  store_line_bytes<0>(out, s);
-  store_line_bytes<1>(out, s);
-  store_line_bytes<2>(out, s);
-  store_line_bytes<3>(out, s);
-  store_line_bytes<4>(out, s);
-  store_line_bytes<5>(out, s);
-  store_line_bytes<6>(out, s);
+  __m512i xy0, xy1, z0, z1;
+  pairs16(v0, xy0, z0);
+  pairs16(v1, xy1, z1);
+  const __m512i z = _mm512_packus_epi16(z0, z1);
+  const __m512i tens_lo = load(layout.tens);
+  const __m512i tens_hi = load(layout.tens + 64);
+  const __m512i ones_lo = load(layout.ones);
+  const __m512i ones_hi = load(layout.ones + 64);
+  store_line_bytes<0>(out, xy0, xy1, z, tens_lo, tens_hi, ones_lo, ones_hi);
+  store_line_bytes<1>(out, xy0, xy1, z, tens_lo, tens_hi, ones_lo, ones_hi);
+  store_line_bytes<2>(out, xy0, xy1, z, tens_lo, tens_hi, ones_lo, ones_hi);
+  store_line_bytes<3>(out, xy0, xy1, z, tens_lo, tens_hi, ones_lo, ones_hi);
+  store_line_bytes<4>(out, xy0, xy1, z, tens_lo, tens_hi, ones_lo, ones_hi);
+  store_line_bytes<5>(out, xy0, xy1, z, tens_lo, tens_hi, ones_lo, ones_hi);
+  store_line_bytes<6>(out, xy0, xy1, z, tens_lo, tens_hi, ones_lo, ones_hi);
   return out + 448;
 }
 

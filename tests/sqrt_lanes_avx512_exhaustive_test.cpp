@@ -70,3 +70,48 @@ TEST(SqrtLanesAvx512Exhaustive, SettledLanesEqualTheFastRootOnEveryNonNegativeFl
 }
 
 }  // namespace
+
+namespace {
+
+// The iteration eight lanes at a time against the plain iteration, on
+// every non-negative single.
+TEST(SqrtLanesAvx512Exhaustive, PlainLanesEqualThePlainIterationOnEveryNonNegativeFloat) {
+  if (!dmatrix::avx512_pair_loop_supported()) GTEST_SKIP() << "this processor has no AVX-512 lanes to check";
+  constexpr std::uint32_t end = 0x7F800001u;  // +0 up to +infinity
+  constexpr std::uint32_t slice = 1u << 20;
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<std::uint64_t> mismatches(workers);
+  std::vector<std::uint32_t> first(workers);
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      constexpr int block = 1021;  // not a multiple of eight: the masked tail
+      float xs[block];
+      float lanes[block];
+      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end; lo += std::uint64_t{workers} * slice) {
+        const std::uint64_t hi = std::min<std::uint64_t>(lo + slice, end);
+        for (std::uint64_t b0 = lo; b0 < hi; b0 += block) {
+          const int len = static_cast<int>(std::min<std::uint64_t>(block, hi - b0));
+          for (int k = 0; k < len; ++k) xs[k] = std::bit_cast<float>(static_cast<std::uint32_t>(b0 + k));
+          dmatrix::newton_sqrt_plain_lanes_avx512(xs, lanes, len);
+          for (int k = 0; k < len; ++k) {
+            if (std::bit_cast<std::uint32_t>(lanes[k]) != std::bit_cast<std::uint32_t>(dmatrix::newton_sqrt_plain(xs[k]))) {
+              if (mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(b0 + k);
+            }
+          }
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (unsigned w = 0; w < workers; ++w) {
+    EXPECT_EQ(mismatches[w], 0u) << "first at bits 0x" << std::hex << first[w];
+  }
+  // -0 takes the zero path, as in the plain iteration.
+  float x = -0.0f;
+  float r = 1.0f;
+  dmatrix::newton_sqrt_plain_lanes_avx512(&x, &r, 1);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(r), 0u);
+}
+
+}  // namespace
