@@ -180,13 +180,13 @@ def timed(args, tools):
     print(f"scratch folder {folder}, {args.rounds} rounds, interleaved; floor in writes of {args.floor_buffer} bytes")
     print(f"load average at start {os.getloadavg()[0]:.2f} (other work on the machine slows every contender)")
 
-    names = ["dmatrix", "yardstick", "floor"]
+    names = ["dmatrix", "floor"] if args.no_yardstick else ["dmatrix", "yardstick", "floor"]
     results = {name: [] for name in names}
     hashes = {name: [] for name in names}
     ties = None
     try:
         for rnd in range(args.rounds):
-            order = names[rnd % 3:] + names[:rnd % 3]
+            order = names[rnd % len(names):] + names[:rnd % len(names)]
             for name in order:
                 remove(outputs[name])
                 scratch_write(tools, folder, size)
@@ -203,7 +203,7 @@ def timed(args, tools):
                     hashes[name].append(file_hash(outputs[name]))
                 print(f"  round {rnd + 1} {name:<9} {res['wall']:8.3f} s  "
                       f"cpu {res['user'] + res['sys']:7.3f} s  peak {fmt_mib(res['maxrss_kib'])}", flush=True)
-            if ties is None and os.path.exists(outputs["dmatrix"]) and os.path.exists(outputs["yardstick"]):
+            if ties is None and not args.no_yardstick and os.path.exists(outputs["dmatrix"]) and os.path.exists(outputs["yardstick"]):
                 ties = tie_differences(outputs["dmatrix"], outputs["yardstick"])
     finally:
         if not args.keep:
@@ -227,17 +227,23 @@ def timed(args, tools):
                     f"{pairs / best[name] / 1e6:.2f} M | {size / best[name] / 1e6:.0f} | {fmt_mib(peak)} |")
     print("\n".join(rows))
     print()
-    print(f"speed-up dmatrix vs yardstick: {med['yardstick'] / med['dmatrix']:.2f}x median, "
-          f"{best['yardstick'] / best['dmatrix']:.2f}x best")
+    if not args.no_yardstick:
+        print(f"speed-up dmatrix vs yardstick: {med['yardstick'] / med['dmatrix']:.2f}x median, "
+              f"{best['yardstick'] / best['dmatrix']:.2f}x best")
     print(f"time dmatrix / floor:          {med['dmatrix'] / med['floor']:.2f} median, "
           f"{best['dmatrix'] / best['floor']:.2f} best")
-    print(f"by median cpu seconds:         {cpu_med['yardstick'] / cpu_med['dmatrix']:.2f}x speed-up, "
-          f"{cpu_med['dmatrix'] / cpu_med['floor']:.2f} times the floor")
+    if not args.no_yardstick:
+        print(f"by median cpu seconds:         {cpu_med['yardstick'] / cpu_med['dmatrix']:.2f}x speed-up, "
+              f"{cpu_med['dmatrix'] / cpu_med['floor']:.2f} times the floor")
     same = len(set(hashes["dmatrix"])) == 1
-    print(f"dmatrix.txt identical over rounds: {'yes' if same else 'NO'} (sha256 {hashes['dmatrix'][0][:16]})")
-    if len(set(hashes["yardstick"])) != 1:
+    print(f"dmatrix.txt identical over rounds: {'yes' if same else 'NO'} (sha256 {hashes['dmatrix'][0]})")
+    if args.no_yardstick:
+        pass
+    elif len(set(hashes["yardstick"])) != 1:
         print("yardstick output differs between rounds!")
-    if ties is None:
+    if args.no_yardstick:
+        pass
+    elif ties is None:
         print("dmatrix and yardstick outputs differ in size")
     else:
         differing, explained = ties
@@ -302,6 +308,8 @@ def main():
     p.add_argument("--limit", type=float, default=2.0, help="memory mode: seconds per run (default 2)")
     p.add_argument("--keep", action="store_true", help="keep the outputs")
     p.add_argument("--dmatrix", help="time this dmatrix binary instead of BUILD/dmatrix")
+    p.add_argument("--no-yardstick", action="store_true",
+                   help="time only dmatrix and the floor (large N, where the yardstick takes minutes)")
     args = p.parse_intermixed_args()
     if args.rounds < 1 or args.floor_buffer < 1 or (args.n is not None and args.n < 0):
         p.error("rounds must be at least 1 and N not negative")

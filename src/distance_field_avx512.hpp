@@ -5,21 +5,17 @@
 // whole-register stores.  Compiled only for x86-64 (see CMakeLists.txt);
 // callers make sure the processor has the features.
 //
-// How the digits come out, per line: the whole part ip and the five
+// How the characters come out, per line: the whole part ip and the five
 // decimals q as integers (as in format_distance_fast: q is the fraction
-// times 10^5 rounded half up in double, carrying into ip), then three
-// chunks below 2^16 in 16-bit lanes, X = ip / 100, Y = the next four
-// digits and Z = the last three, each spread over four lanes that divide
-// it by 1000, 100, 10 and 1 with multiply-high and shift.  Digit k of a
-// chunk is its quotient k less ten times quotient k - 1.  A leading zero
-// of the whole part is a quotient of X that is zero, written as a blank;
-// Y and Z carry offsets (17000, 1000) so that none of their quotients is
-// zero, and the offset in Y's first digit, the whole part's tens, is
-// taken off by the constant added at the end, which also turns digits
-// into characters and supplies the point and the line end.  That tens
-// digit is a blank below 10: Y's offset is then 1000, and the same
-// constant gives the blank.  Byte permutes gather the low bytes of the
-// lanes into the lines.
+// times 10^5 rounded half up in double, carrying into ip), then six pairs
+// of digits below 100 in single precision, XH XL YH (ip) and YL ZH ZL (q).
+// A pair is a code into two 128-byte tables, its two characters, looked
+// up with byte permutes; the codes above 99 carry the leading blanks of
+// the whole part (a pair below 10 after blanks only: a blank and the
+// digit; a zero pair after blanks only: two blanks), the point and the
+// line end.  Each output register gathers the codes of its 64 bytes, looks
+// up both characters and keeps, byte by byte, the one it shows.
+
 #pragma once
 
 #include <cstdint>
@@ -152,21 +148,22 @@ inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
   const __mmask16 carry = _mm512_cmpeq_epi32_mask(q0, _mm512_set1_epi32(100000));
   const __m512 ip = _mm512_mask_add_ps(whole, carry, whole, _mm512_set1_ps(1.0f));
   const __m512 q = _mm512_cvtepi32_ps(_mm512_maskz_mov_epi32(static_cast<__mmask16>(~carry), q0));
-  // Quotients in single precision: (n + 0.5) / d lies at least 0.5 / d
-  // from an integer, far beyond the two roundings' error for these sizes
-  // (quotients below 100); the remainders are exact.
-  const __m512 half_f = _mm512_set1_ps(0.5f);
+  // Quotients in single precision, n times 1/d rounded up by three units:
+  // that excess, 2e-7 to 4e-7 relative, outweighs the product's rounding
+  // (6e-8), so a multiple of d is not taken below its quotient, and it
+  // stays under 1/n for every n here (below 10^6, 10^4, 10^5, 10^3), so
+  // nothing reaches the next one.  The remainders are exact.
   const __m512 hundred = _mm512_set1_ps(100.0f);
-  const auto quotient = [&](__m512 n, float inverse) {
-    return floor_ps(_mm512_mul_ps(_mm512_add_ps(n, half_f), _mm512_set1_ps(inverse)));
+  const auto quotient = [&](__m512 n, std::uint32_t inverse) {
+    return floor_ps(_mm512_mul_ps(n, _mm512_castsi512_ps(_mm512_set1_epi32(static_cast<int>(inverse)))));
   };
-  const __m512 xh = quotient(ip, 0.0001f);
+  const __m512 xh = quotient(ip, 0x38D1B71Au);  // 1e-4
   const __m512 r1 = _mm512_fnmadd_ps(xh, _mm512_set1_ps(10000.0f), ip);
-  const __m512 xl = quotient(r1, 0.01f);
+  const __m512 xl = quotient(r1, 0x3C23D70Du);  // 1e-2
   const __m512 yh = _mm512_fnmadd_ps(xl, hundred, r1);
-  const __m512 yl = quotient(q, 0.001f);
+  const __m512 yl = quotient(q, 0x3A831272u);  // 1e-3
   const __m512 r2 = _mm512_fnmadd_ps(yl, _mm512_set1_ps(1000.0f), q);
-  const __m512 zh = quotient(r2, 0.01f);
+  const __m512 zh = quotient(r2, 0x3C23D70Du);
   const __m512 zl = _mm512_fnmadd_ps(zh, hundred, r2);
   // Leading blanks of the whole part: a pair below 10 after blanks only
   // shows a blank for its tens, a zero pair two blanks; the last digit of

@@ -2,7 +2,9 @@
 // they settle must hold newton_sqrt's result, one they leave holds -1.
 // newton_sqrt is held equal to the plain iteration on every one of these
 // arguments by the square root's own exhaustive check, so this is the
-// same proof against the iteration, at the cost of the fast root.
+// same proof against the iteration, at the cost of the fast root.  And
+// the iteration's own lanes, which settle the rest, against the plain
+// iteration on every one of them.
 
 #include "sqrt_lanes_avx512.hpp"
 
