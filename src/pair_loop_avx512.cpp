@@ -98,14 +98,22 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
       const __m512d xi = _mm512_set1_pd(static_cast<double>(cx[i]));
       const __m512d yi = _mm512_set1_pd(static_cast<double>(cy[i]));
       const int take = n - j < block - len ? static_cast<int>(n - j) : block - len;
-      for (int k = 0; k < take; k += 8) {
-        const int rest = take - k;
-        const __mmask8 lanes = rest >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << rest) - 1);
-        const __m512d dx = _mm512_sub_pd(xi, _mm512_cvtps_pd(_mm256_maskz_loadu_ps(lanes, cx + j + k)));
-        const __m512d dy = _mm512_sub_pd(yi, _mm512_cvtps_pd(_mm256_maskz_loadu_ps(lanes, cy + j + k)));
-        // dx * dx first, then dy * dy, then the sum, each rounded
-        const __m512d s = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
-        _mm256_mask_storeu_ps(sq + len + k, lanes, _mm512_cvtpd_ps(s));
+      // dx * dx first, then dy * dy, then the sum, each rounded, and the
+      // sum rounded to single
+      const auto square = [&](__m256 x, __m256 y) {
+        const __m512d dx = _mm512_sub_pd(xi, _mm512_cvtps_pd(x));
+        const __m512d dy = _mm512_sub_pd(yi, _mm512_cvtps_pd(y));
+        return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)));
+      };
+      const float* xj = cx + j;
+      const float* yj = cy + j;
+      float* to = sq + len;
+      int k = 0;
+      for (; k + 8 <= take; k += 8) _mm256_storeu_ps(to + k, square(_mm256_loadu_ps(xj + k), _mm256_loadu_ps(yj + k)));
+      if (k < take) {
+        const auto lanes = static_cast<__mmask8>((1u << (take - k)) - 1);
+        _mm256_mask_storeu_ps(to + k, lanes,
+                              square(_mm256_maskz_loadu_ps(lanes, xj + k), _mm256_maskz_loadu_ps(lanes, yj + k)));
       }
       len += take;
       j += take;
@@ -114,13 +122,13 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
         j = i + 1;
       }
     }
+    // Past the end of a short block, arguments the fast root settles.
+    for (int k = len; k % 16 != 0; ++k) sq[k] = 1.0f;
     unsigned any = 0;
     for (int k = 0; k < len; k += 16) {
-      const int rest = len - k;
-      const __mmask16 lanes = rest >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << rest) - 1);
       __mmask16 settled;
-      _mm512_store_ps(root + k, sqrt_lanes16(_mm512_maskz_loadu_ps(lanes, sq + k), settled));
-      left[k / 16] = static_cast<std::uint16_t>(lanes & ~settled);
+      _mm512_store_ps(root + k, sqrt_lanes16(_mm512_load_ps(sq + k), settled));
+      left[k / 16] = static_cast<std::uint16_t>(~settled);
       any |= left[k / 16];
     }
     int written = 0;
