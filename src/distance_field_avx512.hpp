@@ -136,18 +136,21 @@ inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
   const auto floor_ps = [](__m512 a) { return _mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); };
   const __m512 whole = floor_ps(v);
   const __m512 frac = _mm512_sub_ps(v, whole);  // exact
-  // As in format_distance_fast: the fraction times 10^5 and the half are
-  // exact in double, and the truncation rounds half up.
-  const __m512d e5 = _mm512_set1_pd(100000.0);
-  const __m512d half = _mm512_set1_pd(0.5);
-  const __m256i q_lo = _mm512_cvttpd_epi32(
-      _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(frac)), e5), half));
-  const __m256i q_hi = _mm512_cvttpd_epi32(
-      _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(frac, 1)), e5), half));
-  const __m512i q0 = _mm512_inserti64x4(_mm512_castsi256_si512(q_lo), q_hi, 1);
-  const __mmask16 carry = _mm512_cmpeq_epi32_mask(q0, _mm512_set1_epi32(100000));
+  // The decimals q = floor(frac * 10^5 + 0.5), the exact value, as
+  // format_distance_fast has it in double: here one fused multiply-add
+  // rounds that value once to single, which moves its floor only when it
+  // rounds up onto the next integer; a second one gives the sign of the
+  // exact value less that integer, and a negative sign takes one back.
+  // Then a carry into the whole part.
+  const __m512 e5 = _mm512_set1_ps(100000.0f);
+  const __m512 half_f = _mm512_set1_ps(0.5f);
+  const __m512 near = floor_ps(_mm512_fmadd_ps(frac, e5, half_f));
+  const __m512 below = _mm512_fmadd_ps(frac, e5, _mm512_sub_ps(half_f, near));  // sign exact
+  const __m512 q0 = _mm512_mask_sub_ps(near, _mm512_cmp_ps_mask(below, _mm512_setzero_ps(), _CMP_LT_OQ), near,
+                                       _mm512_set1_ps(1.0f));
+  const __mmask16 carry = _mm512_cmp_ps_mask(q0, e5, _CMP_EQ_OQ);
   const __m512 ip = _mm512_mask_add_ps(whole, carry, whole, _mm512_set1_ps(1.0f));
-  const __m512 q = _mm512_cvtepi32_ps(_mm512_maskz_mov_epi32(static_cast<__mmask16>(~carry), q0));
+  const __m512 q = _mm512_maskz_mov_ps(static_cast<__mmask16>(~carry), q0);
   // Quotients in single precision, n times 1/d rounded up by three units:
   // that excess, 2e-7 to 4e-7 relative, outweighs the product's rounding
   // (6e-8), so a multiple of d is not taken below its quotient, and it
