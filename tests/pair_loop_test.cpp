@@ -171,6 +171,10 @@ TEST_P(PairLoop, FailsAfterEveryLineBeforeTheNotANumber) {
   x[90] = x[150] = 1e30f * 1e30f;  // infinity
   const std::size_t before = static_cast<std::size_t>(90) * 399 - 90 * 89 / 2 + (150 - 91);
   const std::string want = plain_lines(x, y, before);
+  // The child is a fork of this single-threaded process, as in the square
+  // root's death test: an emulator without binfmt registration could not
+  // start the test program again.
+  GTEST_FLAG_SET(death_test_style, "fast");
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                      ("pair_loop_nan_" + std::string(GetParam().name) + ".txt");
   EXPECT_EXIT(
