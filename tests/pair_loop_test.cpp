@@ -75,7 +75,9 @@ std::string path_lines(const path& p, const std::vector<float>& x, const std::ve
   p.write(out, static_cast<std::int32_t>(x.size()), x.data(), y.data());
   dmatrix::flush_dmatrix(out);
   std::string text = read_all(file);
-  std::fclose(file);
+  // Closed through the writer, which then forgets `out`: its exit hook
+  // must not find this stack object when the process ends.
+  dmatrix::close_dmatrix(out);
   return text;
 }
 
