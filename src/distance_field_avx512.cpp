@@ -7,8 +7,7 @@ namespace dmatrix {
 // copy the linker keeps for every caller, the baseline's included.
 
 bool distance_lines32_fast_avx512(const float* d) {
-  using namespace field_avx512;
-  return (fast16(_mm512_loadu_ps(d)) & fast16(_mm512_loadu_ps(d + 16))) == 0xFFFF;
+  return field_avx512::fast32(_mm512_loadu_ps(d), _mm512_loadu_ps(d + 16));
 }
 
 char* distance_lines32_avx512(char* out, const float* d) {

@@ -21,18 +21,7 @@
 #include <cstdint>
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__) && defined(__AVX512VBMI__)
-// GCC 12 reports its own headers' undefined registers as uninitialized
-// where some AVX-512 intrinsics are inlined; the warning is about the
-// header, not this code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "avx512_intrinsics.hpp"
 #define DMATRIX_FIELD_AVX512 1
 #endif
 
@@ -128,6 +117,9 @@ inline constexpr tables layout = make_tables();
 inline __mmask16 fast16(__m512 v) {
   return _mm512_cmple_epu32_mask(_mm512_castps_si512(v), _mm512_set1_epi32(static_cast<int>(fast_limit)));
 }
+
+// Whether all 32 values of v0 and v1 are on the fast path.
+inline bool fast32(__m512 v0, __m512 v1) { return (fast16(v0) & fast16(v1)) == 0xFFFF; }
 
 inline __m512i load(const std::uint8_t* table) { return _mm512_load_si512(table); }
 

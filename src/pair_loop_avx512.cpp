@@ -36,7 +36,7 @@ char* block_text(char* p, const float* root, int from, int to) {
   for (; k + 32 <= to; k += 32) {
     const __m512 v0 = _mm512_loadu_ps(root + k);
     const __m512 v1 = _mm512_loadu_ps(root + k + 16);
-    if ((field_avx512::fast16(v0) & field_avx512::fast16(v1)) == 0xFFFF) {
+    if (field_avx512::fast32(v0, v1)) {
       p = field_avx512::lines32(p, v0, v1);
     } else {
       p = distance_lines(p, root + k, 32);

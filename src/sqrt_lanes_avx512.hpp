@@ -6,18 +6,7 @@
 #pragma once
 
 #if defined(__AVX512F__) && defined(__AVX512DQ__)
-// GCC 12 reports its own headers' undefined registers as uninitialized
-// where some AVX-512 intrinsics are inlined; the warning is about the
-// header, not this code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "avx512_intrinsics.hpp"
 #endif
 
 #include <cstdint>

@@ -22,9 +22,17 @@
 
 namespace {
 
-TEST(SqrtLanesAvx512Exhaustive, SettledLanesEqualTheFastRootOnEveryNonNegativeFloat) {
-  if (!dmatrix::avx512_pair_loop_supported()) GTEST_SKIP() << "this processor has no AVX-512 lanes to check";
-  constexpr std::uint32_t end = 0x7F800001u;  // +0 up to +infinity
+constexpr std::uint32_t end = 0x7F800001u;  // +0 up to +infinity
+
+// Every non-negative single through `lanes`, in calls of up to `block`
+// consecutive bit patterns (a block that is not a whole number of
+// registers exercises the masked tail), against `want` lane by lane.
+// Slices of 2^20 patterns are interleaved over the threads, so that the
+// slow large and small arguments spread evenly.  Counts the mismatches,
+// naming the first, and returns the lanes left at -1 (unsettled).
+template <int block>
+std::uint64_t check_every_argument(void (*lanes)(const float*, float*, int), float (*want)(float),
+                                   bool may_leave) {
   constexpr std::uint32_t slice = 1u << 20;
   const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
   std::vector<std::uint64_t> mismatches(workers), left(workers);
@@ -32,21 +40,18 @@ TEST(SqrtLanesAvx512Exhaustive, SettledLanesEqualTheFastRootOnEveryNonNegativeFl
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
-      constexpr int block = 1024;
       float xs[block];
-      float lanes[block];
+      float roots[block];
       for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end; lo += std::uint64_t{workers} * slice) {
         const std::uint64_t hi = std::min<std::uint64_t>(lo + slice, end);
         for (std::uint64_t b0 = lo; b0 < hi; b0 += block) {
-          // An odd count now and then: the masked tail.
           const int len = static_cast<int>(std::min<std::uint64_t>(block, hi - b0));
           for (int k = 0; k < len; ++k) xs[k] = std::bit_cast<float>(static_cast<std::uint32_t>(b0 + k));
-          dmatrix::newton_sqrt_fast_lanes_avx512(xs, lanes, len);
+          lanes(xs, roots, len);
           for (int k = 0; k < len; ++k) {
-            if (lanes[k] == -1.0f) {
+            if (may_leave && roots[k] == -1.0f) {
               ++left[w];
-            } else if (std::bit_cast<std::uint32_t>(lanes[k]) !=
-                       std::bit_cast<std::uint32_t>(dmatrix::newton_sqrt(xs[k]))) {
+            } else if (std::bit_cast<std::uint32_t>(roots[k]) != std::bit_cast<std::uint32_t>(want(xs[k]))) {
               if (mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(b0 + k);
             }
           }
@@ -60,7 +65,16 @@ TEST(SqrtLanesAvx512Exhaustive, SettledLanesEqualTheFastRootOnEveryNonNegativeFl
     EXPECT_EQ(mismatches[w], 0u) << "first at bits 0x" << std::hex << first[w];
     all_left += left[w];
   }
-  std::printf("lanes left to the iteration: %llu of %llu\n", static_cast<unsigned long long>(all_left),
+  return all_left;
+}
+
+float fast_root(float x) { return dmatrix::newton_sqrt(x); }
+float plain_root(float x) { return dmatrix::newton_sqrt_plain(x); }
+
+TEST(SqrtLanesAvx512Exhaustive, SettledLanesEqualTheFastRootOnEveryNonNegativeFloat) {
+  if (!dmatrix::avx512_pair_loop_supported()) GTEST_SKIP() << "this processor has no AVX-512 lanes to check";
+  const std::uint64_t left = check_every_argument<1024>(dmatrix::newton_sqrt_fast_lanes_avx512, fast_root, true);
+  std::printf("lanes left to the iteration: %llu of %llu\n", static_cast<unsigned long long>(left),
               static_cast<unsigned long long>(end));
   // The tail of a call shorter than a register.
   float x[3] = {4.0f, 9.0f, 2.0f};
@@ -71,44 +85,12 @@ TEST(SqrtLanesAvx512Exhaustive, SettledLanesEqualTheFastRootOnEveryNonNegativeFl
   EXPECT_TRUE(r[2] == -1.0f || r[2] == dmatrix::newton_sqrt(2.0f));
 }
 
-}  // namespace
-
-namespace {
-
 // The iteration eight lanes at a time against the plain iteration, on
 // every non-negative single.
 TEST(SqrtLanesAvx512Exhaustive, PlainLanesEqualThePlainIterationOnEveryNonNegativeFloat) {
   if (!dmatrix::avx512_pair_loop_supported()) GTEST_SKIP() << "this processor has no AVX-512 lanes to check";
-  constexpr std::uint32_t end = 0x7F800001u;  // +0 up to +infinity
-  constexpr std::uint32_t slice = 1u << 20;
-  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
-  std::vector<std::uint64_t> mismatches(workers);
-  std::vector<std::uint32_t> first(workers);
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
-      constexpr int block = 1021;  // not a multiple of eight: the masked tail
-      float xs[block];
-      float lanes[block];
-      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end; lo += std::uint64_t{workers} * slice) {
-        const std::uint64_t hi = std::min<std::uint64_t>(lo + slice, end);
-        for (std::uint64_t b0 = lo; b0 < hi; b0 += block) {
-          const int len = static_cast<int>(std::min<std::uint64_t>(block, hi - b0));
-          for (int k = 0; k < len; ++k) xs[k] = std::bit_cast<float>(static_cast<std::uint32_t>(b0 + k));
-          dmatrix::newton_sqrt_plain_lanes_avx512(xs, lanes, len);
-          for (int k = 0; k < len; ++k) {
-            if (std::bit_cast<std::uint32_t>(lanes[k]) != std::bit_cast<std::uint32_t>(dmatrix::newton_sqrt_plain(xs[k]))) {
-              if (mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(b0 + k);
-            }
-          }
-        }
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  for (unsigned w = 0; w < workers; ++w) {
-    EXPECT_EQ(mismatches[w], 0u) << "first at bits 0x" << std::hex << first[w];
-  }
+  // 1021 is not a multiple of eight: the masked tail.
+  check_every_argument<1021>(dmatrix::newton_sqrt_plain_lanes_avx512, plain_root, false);
   // -0 takes the zero path, as in the plain iteration.
   float x = -0.0f;
   float r = 1.0f;
