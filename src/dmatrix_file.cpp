@@ -1,6 +1,7 @@
 #include "dmatrix_file.hpp"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "fail.hpp"
 
@@ -10,8 +11,11 @@ namespace {
 
 // Small enough to stay in the processor's cache between writes, so that
 // the system's copy out of it is quick; a buffer of a few MiB makes that
-// copy several times slower here, and 1 MiB about a tenth.
-constexpr std::size_t buffer_size = std::size_t{256} << 10;
+// copy several times slower here, and 1 MiB about a tenth.  The pair
+// loops make room before each stretch of lines, so a piece overshoots by
+// at most one stretch: the buffer holds a piece and that much more.
+constexpr std::size_t piece_size = std::size_t{256} << 10;
+constexpr std::size_t buffer_size = piece_size + 256 * line_room;
 char out_buffer[buffer_size];
 
 // The file being written, if any.  A failure ends the process through the
@@ -49,6 +53,7 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file) {
   f.buf = out_buffer;
   f.len = 0;
   f.cap = buffer_size;
+  f.piece = piece_size;
   static const bool registered = std::atexit(flush_at_exit) == 0;
   (void)registered;
   open_file = &f;
@@ -57,6 +62,17 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file) {
 void flush_dmatrix(dmatrix_file& f) {
   if (f.len != 0 && std::fwrite(f.buf, 1, f.len, f.file) != f.len) write_failed(f);
   f.len = 0;
+}
+
+void write_pieces(dmatrix_file& f) {
+  const std::size_t whole = f.piece == 0 ? 0 : f.len - f.len % f.piece;
+  if (whole == 0) {
+    flush_dmatrix(f);
+    return;
+  }
+  if (std::fwrite(f.buf, 1, whole, f.file) != whole) write_failed(f);
+  f.len -= whole;
+  std::memmove(f.buf, f.buf + whole, f.len);
 }
 
 int close_dmatrix(dmatrix_file& f) {

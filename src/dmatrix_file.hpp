@@ -12,7 +12,10 @@
 namespace dmatrix {
 
 // The output goes through a buffer of our own and leaves it in large
-// direct writes.  A write that fails ends the run with
+// direct writes, each a whole number of pieces while the run goes on, so
+// that every write starts and ends on a piece's edge in the file: the
+// system's copy into its cache is much quicker that way than at offsets
+// that wander.  A write that fails ends the run with
 // "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n", so a full
 // disk never leaves a cut file that looks finished.
 struct dmatrix_file {
@@ -20,6 +23,7 @@ struct dmatrix_file {
   char* buf = nullptr;
   std::size_t len = 0;
   std::size_t cap = 0;
+  std::size_t piece = 0;  // the write size while the run goes on
 };
 
 // Creates or truncates `path`; when it cannot, fails with
@@ -34,7 +38,13 @@ int close_dmatrix(dmatrix_file& f);
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real);
 
+// Writes everything that is buffered.
 void flush_dmatrix(dmatrix_file& f);
+
+// Makes room: writes the buffer's whole pieces and moves what is left
+// over, less than a piece, to its start (all of it when it holds less
+// than a piece).
+void write_pieces(dmatrix_file& f);
 
 // Room one line needs in the buffer.
 inline constexpr std::size_t line_room = max_number_text + 2;

@@ -50,8 +50,8 @@ void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, c
       newton_sqrt_fast_lanes(sq, root, len);
       if (p > limit) {
         out.len = static_cast<std::size_t>(p - base);
-        flush_dmatrix(out);
-        p = base;
+        write_pieces(out);
+        p = base + out.len;
       }
       for (int k = 0; k < len; ++k) {
         const float d = root[k];

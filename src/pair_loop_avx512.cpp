@@ -7,7 +7,7 @@
 namespace dmatrix {
 
 // Only intrinsics, this file's own code and functions defined out of line
-// in baseline files (flush_dmatrix, distance_lines, newton_sqrt_plain)
+// in baseline files (write_pieces, distance_lines, newton_sqrt_plain)
 // are used here: an inline function of a shared header, compiled with
 // these flags, could be the copy the linker keeps for every caller, the
 // baseline's included.
@@ -82,8 +82,8 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
     while (from < to) {
       if (p > limit) {
         out.len = static_cast<std::size_t>(p - base);
-        flush_dmatrix(out);
-        p = base;
+        write_pieces(out);
+        p = base + out.len;
       }
       const int end = to - from > stretch ? from + stretch : to;
       p = block_text(p, root, from, end);

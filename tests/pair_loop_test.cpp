@@ -67,11 +67,12 @@ std::string read_all(std::FILE* file) {
 }
 
 std::string path_lines(const path& p, const std::vector<float>& x, const std::vector<float>& y,
-                       std::size_t cap = 0) {
+                       std::size_t cap = 0, std::size_t piece = 0) {
   std::FILE* file = std::tmpfile();
   dmatrix::dmatrix_file out;
   dmatrix::attach_dmatrix(out, file);
   if (cap != 0) out.cap = cap;
+  if (piece != 0) out.piece = piece;
   p.write(out, static_cast<std::int32_t>(x.size()), x.data(), y.data());
   dmatrix::flush_dmatrix(out);
   std::string text = read_all(file);
@@ -152,11 +153,14 @@ TEST_P(PairLoop, EqualsThePlainRuleOnSeededPointSets) {
 
 TEST_P(PairLoop, EqualsThePlainRuleThroughASmallBuffer) {
   // The buffer fills and is written out many times, at every place in a
-  // block.
+  // block: whole (a piece larger than the buffer), or in pieces that end
+  // inside a line, the rest moved to the front each time.
   const std::vector<points> sets = seeded_sets();
   const points& s = sets.back();
-  for (const std::size_t cap : {std::size_t{256} * dmatrix::line_room + 1, std::size_t{300} * dmatrix::line_room + 13}) {
-    ASSERT_EQ(path_lines(GetParam(), s.x, s.y, cap), plain_lines(s.x, s.y)) << "cap = " << cap;
+  const std::size_t room = dmatrix::line_room;
+  const std::size_t sizes[][2] = {{256 * room + 1, 0}, {300 * room + 13, 0}, {300 * room + 13, 997}, {600 * room, 300 * room + 5}};
+  for (const auto& [cap, piece] : sizes) {
+    ASSERT_EQ(path_lines(GetParam(), s.x, s.y, cap, piece), plain_lines(s.x, s.y)) << "cap = " << cap << ", piece = " << piece;
   }
 }
 
