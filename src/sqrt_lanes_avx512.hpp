@@ -28,42 +28,34 @@ void newton_sqrt_plain_lanes_avx512(const float* x, float* root, int count);
 // For code compiled with the same flags: the sixteen roots of x in one
 // register, the settled lanes in `settled`; the other lanes hold -1.
 //
-// The single square root r is the correctly rounded root, and here the
-// band test needs the root in double only to within a small part of the
-// band: x - r*r is exact in double (r*r has 48 bits, and the difference is
-// small beside x), and the root lies at r + (x - r*r) / (2r) to second
-// order, an offset of at most half a unit in r's last place.  A 14-bit
-// reciprocal of r makes that offset good to 2^-15 of r's last place, 2^14
-// units of the band, with the second-order term and the roundings adding a
-// few units more; the band leaves room for that beyond the farthest
-// departure of the iteration (see sqrt_midpoint_band), and the exhaustive
-// check holds these lanes to newton_sqrt on every argument.  The hardware
-// single root is some four times quicker than two double roots, and the
-// rest is ordinary arithmetic.  The other tests are sqrt_settled's: the
-// argument positive, normal and finite (no class fpclass reports), and the
-// low 29 bits of the double root outside the band around the midpoint,
-// (low - start) mod 2^29 at least the band's width.
+// The single square root r is the correctly rounded root s of x, and the
+// band test needs only how far s lies from r, in units of the last place:
+// s - r = (x - r*r) / (s + r), where the fused multiply-add gives x - r*r
+// to within a part in 2^24 (it is in fact exact), and s + r is 2r to within
+// a part in 2^24.  A lane is settled when |x - r*r| is at most
+// (1 - 2^-9 - 2^-20) * r * u, u the last place of the single below r (half
+// r's own at a power of two, where the midpoint below is nearer): then s
+// lies within (1/2 - 2^-10) u of r, at least 2^-10 units from either
+// midpoint, which leaves the band of the iteration's farthest departure
+// (see sqrt_midpoint_band) clear with room for every rounding here; the
+// exhaustive check holds these lanes to newton_sqrt on every argument.
+// The argument must also be positive, finite and at least 2^-100, so that
+// nothing here comes near the subnormals.
 inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
   const __m512 r = _mm512_sqrt_ps(x);
-  const __m512d half = _mm512_set1_pd(0.5);
-  const auto near_root = [half](__m256 xh, __m256 rh) {
-    const __m512d xd = _mm512_cvtps_pd(xh);
-    const __m512d rd = _mm512_cvtps_pd(rh);
-    const __m512d e = _mm512_fnmadd_pd(rd, rd, xd);  // x - r*r, exact
-    return _mm512_fmadd_pd(_mm512_mul_pd(e, _mm512_rcp14_pd(rd)), half, rd);
-  };
-  const __m512d lo = near_root(_mm512_castps512_ps256(x), _mm512_castps512_ps256(r));
-  const __m512d hi = near_root(_mm512_extractf32x8_ps(x, 1), _mm512_extractf32x8_ps(r, 1));
-  // The low halves of the sixteen double roots, in order.
-  const __m512i even = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i lows = _mm512_permutex2var_epi32(_mm512_castpd_si512(lo), even, _mm512_castpd_si512(hi));
-  const __m512i off = _mm512_and_si512(
-      _mm512_sub_epi32(lows, _mm512_set1_epi32(static_cast<int>(0x10000000u - sqrt_midpoint_band))),
-      _mm512_set1_epi32(0x1FFFFFFF));
-  // zero, subnormal, infinite, negative, not a number
-  const __mmask16 odd = _mm512_fpclass_ps_mask(x, 0xFF);
-  settled = _mm512_mask_cmpge_epu32_mask(static_cast<__mmask16>(~odd), off,
-                                         _mm512_set1_epi32(static_cast<int>(2 * sqrt_midpoint_band)));
+  const __m512i rb = _mm512_castps_si512(r);
+  const __m512 e = _mm512_fnmadd_ps(r, r, x);  // x - r*r
+  // the last place of the single below r: its exponent less 23
+  const __m512 u = _mm512_castsi512_ps(_mm512_sub_epi32(
+      _mm512_and_si512(_mm512_sub_epi32(rb, _mm512_set1_epi32(1)), _mm512_set1_epi32(0x7F800000)),
+      _mm512_set1_epi32(23 << 23)));
+  const __m512 room = _mm512_mul_ps(_mm512_mul_ps(r, u), _mm512_set1_ps(1.0f - 0x1p-9f - 0x1p-20f));
+  const __m512 size = _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(e), _mm512_set1_epi32(0x7FFFFFFF)));
+  // 2^-100 <= x < infinity, as an unsigned range of the bit patterns
+  constexpr std::uint32_t low = 0x0D800000u;  // 2^-100
+  const __mmask16 usual = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(_mm512_castps_si512(x), _mm512_set1_epi32(static_cast<int>(low))),
+                                                  _mm512_set1_epi32(static_cast<int>(0x7F800000u - low)));
+  settled = _mm512_mask_cmp_ps_mask(usual, size, room, _CMP_LE_OQ);
   return _mm512_mask_mov_ps(_mm512_set1_ps(-1.0f), settled, r);
 }
 
