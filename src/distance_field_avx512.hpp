@@ -55,7 +55,7 @@ inline constexpr int code_line_end = 121;
 // Byte positions of the 32 lines, computed once by the compiler.  The
 // pairs of a half (16 lines) arrive packed in bytes: XH XL YH YL of four
 // lines per 128-bit lane in one register, ZH ZL of both halves in another
-// (see pairs16).  They are regathered into four groups of lines, every
+// (see pairs16 and lines32).  They are regathered into four groups of lines, every
 // code of a line side by side (lines 0-9, 9-18, 18-27, 27-31: the lines of
 // two output registers, one for the last), with the codes of the point
 // and the line end in the last two bytes; the characters of a group are
@@ -81,8 +81,8 @@ struct tables {
 constexpr int arrival(int line, int kind) {
   const int half = line / 16;
   const int l = line % 16;
-  if (kind < 4) return 16 * (l / 4) + 4 * kind + l % 4;
-  return 64 + 16 * (l / 4) + 8 * half + 4 * (kind - 4) + l % 4;
+  if (kind < 4) return 16 * (l / 4) + 8 * (kind / 2) + 2 * (l % 4) + kind % 2;
+  return 64 + 16 * (l / 4) + 8 * half + 2 * (l % 4) + kind % 2;
 }
 
 constexpr tables make_tables() {
@@ -163,7 +163,9 @@ inline bool fast32(__m512 v0, __m512 v1) { return (fast16(v0) & fast16(v1)) == 0
 
 inline __m512i load(const std::uint8_t* table) { return _mm512_load_si512(table); }
 
-// The six pair codes of 16 lines: XH XL YH YL, and ZH ZL as 16-bit lanes.
+// The six pair codes of 16 lines: XH XL YH YL in bytes, four lines of
+// each 128-bit lane their XH XL words then their YH YL words; ZH ZL, the
+// low bytes of 32-bit lanes.
 inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
   constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   const auto splat = [](float f) { return _mm512_set1_ps(f); };
@@ -189,23 +191,26 @@ inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
     const __m512 c = _mm512_castsi512_ps(_mm512_set1_epi32(static_cast<int>(inverse)));
     return _mm512_sub_ps(_mm512_fmadd_round_ps(n, c, magic, down), magic);
   };
-  const __m512 hundred = splat(100.0f);
   const __m512 xh = quotient(ip, 0x38D1B71Au);  // 1e-4
   const __m512 r1 = _mm512_fnmadd_ps(xh, splat(10000.0f), ip);
   const __m512 xl = quotient(r1, 0x3C23D70Du);  // 1e-2
-  const __m512 yh = _mm512_fnmadd_ps(xl, hundred, r1);
   const __m512 yl = quotient(q, 0x3A831272u);  // 1e-3
   const __m512 r2 = _mm512_fnmadd_ps(yl, splat(1000.0f), q);
   const __m512 zh = quotient(r2, 0x3C23D70Du);
-  const __m512 zl = _mm512_fnmadd_ps(zh, hundred, r2);
+  // Two codes a word, the first in the low byte, each word below 2^16 and
+  // so exact: XH + 256 XL, YH + 256 YL with YH = r1 - 100 XL, and
+  // ZH + 256 ZL = 256 r2 - 25599 ZH.
+  __m512 w1 = _mm512_fmadd_ps(xl, splat(256.0f), xh);
+  __m512 w2 = _mm512_fnmadd_ps(xl, splat(100.0f), _mm512_fmadd_ps(yl, splat(256.0f), r1));
+  const __m512 w3 = _mm512_fmadd_ps(zh, splat(-25599.0f), _mm512_mul_ps(r2, splat(256.0f)));
   // Leading blanks of the whole part, from its size alone.
-  const auto code = [&](__m512 pair, float below, int add) {
-    const __mmask16 m = _mm512_cmp_ps_mask(ip, splat(below), _CMP_LT_OQ);
-    return _mm512_cvttps_epi32(_mm512_mask_add_ps(pair, m, pair, splat(static_cast<float>(add))));
+  const auto blank = [&](__m512 w, float below, int add) {
+    return _mm512_mask_add_ps(w, _mm512_cmp_ps_mask(ip, splat(below), _CMP_LT_OQ), w, splat(static_cast<float>(add)));
   };
-  xy = _mm512_packus_epi16(_mm512_packus_epi32(code(xh, 100000.0f, code_leading), code(xl, 1000.0f, code_leading)),
-                           _mm512_packus_epi32(code(yh, 10.0f, code_last_alone), _mm512_cvttps_epi32(yl)));
-  z = _mm512_packus_epi32(_mm512_cvttps_epi32(zh), _mm512_cvttps_epi32(zl));
+  w1 = blank(blank(w1, 100000.0f, code_leading), 1000.0f, 256 * code_leading);
+  w2 = blank(w2, 10.0f, code_last_alone);
+  xy = _mm512_packus_epi32(_mm512_cvttps_epi32(w1), _mm512_cvttps_epi32(w2));
+  z = _mm512_cvttps_epi32(w3);
 }
 
 // A mask from the table in memory, one load, rather than built from an
@@ -221,7 +226,7 @@ inline char* lines32(char* out, __m512 v0, __m512 v1) {
   __m512i xy0, xy1, z0, z1;
   pairs16(v0, xy0, z0);
   pairs16(v1, xy1, z1);
-  const __m512i z = _mm512_packus_epi16(z0, z1);
+  const __m512i z = _mm512_packus_epi32(z0, z1);
   const __m512i tens_lo = load(layout.tens);
   const __m512i tens_hi = load(layout.tens + 64);
   const __m512i ones_lo = load(layout.ones);
