@@ -21,28 +21,24 @@ bool avx512_pair_loop_supported() {
 
 namespace {
 
-// Lines per block: the squared distances and roots of a block stay in the
-// first-level cache, and a block holds enough roots near a midpoint
-// (about one in 512) for the iteration to run on several lanes at once.
-constexpr int block = 4096;
+// Lines per block: the squared distances and roots of two blocks stay in
+// the first-level cache.
+constexpr int block = 2048;
 // Lines of text between checks of the room left in the buffer, a multiple
 // of 32.
 constexpr int stretch = 256;
+// Lanes of a block the iteration settles beside the text of the block
+// before (about one lane in 512 is left by the fast root); any more are
+// settled after it.
+constexpr int chained_most = 16;
 
-// The lines of root[from..to) at p: 32 at a time in registers where all
-// of them take the distance field's fast path, one by one otherwise.
-char* block_text(char* p, const float* root, int from, int to) {
-  int k = from;
-  for (; k + 32 <= to; k += 32) {
-    const __m512 v0 = _mm512_loadu_ps(root + k);
-    const __m512 v1 = _mm512_loadu_ps(root + k + 16);
-    if (field_avx512::fast32(v0, v1)) {
-      p = field_avx512::lines32(p, v0, v1);
-    } else {
-      p = distance_lines(p, root + k, 32);
-    }
-  }
-  return distance_lines(p, root + k, to - k);
+// The 32 lines of root[0..32) at p: in registers where all of them take
+// the distance field's fast path, one by one otherwise.
+inline char* text32(char* p, const float* root) {
+  const __m512 v0 = _mm512_loadu_ps(root);
+  const __m512 v1 = _mm512_loadu_ps(root + 16);
+  if (field_avx512::fast32(v0, v1)) return field_avx512::lines32(p, v0, v1);
+  return distance_lines(p, root, 32);
 }
 
 // The roots the iteration settles, eight at a time: the lanes at
@@ -62,42 +58,63 @@ void settle(const float* sq, float* root, const int* at, int count) {
 
 void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
   // Blocks of `block` pairs in row order, a block running on into the next
-  // row.  Two passes per block: the squared distances and their roots,
-  // with a mask of the lanes the fast root leaves, which the iteration
-  // then settles into the root buffer; then all the text.  A squared
-  // distance that is not a number is met in the settling, in order: the
-  // lines before it are written first and the length brought up to date,
-  // since the exit path writes out what the buffer holds, and then the
-  // iteration fails on it.
-  alignas(64) float sq[block];
-  alignas(64) float root[block];
-  std::uint16_t left[block / 16];
-  int at[block];
+  // row, two blocks in flight.  For each block, first its squared
+  // distances and their roots, with the lanes the fast root leaves; the
+  // iteration then settles those a pass at a time between the groups of
+  // 32 lines of the previous block's text (each pass waits on its
+  // divisions, and the text fills that time); then the block's own text.
+  // A squared distance that is not a number is met in order: when the
+  // previous block's text is complete, this block's lines before it are
+  // written and the length brought up to date, since the exit path writes
+  // out what the buffer holds, and then the iteration fails on it.
+  alignas(64) float sq[2][block];
+  alignas(64) float root[2][block];
+  int len[2] = {0, 0};
+  plain_state chain[2];
+  int chain_at[chained_most];
+  int chained = 0;
+  int spill[block];
+  int spilled = 0;
+  int failing = -1;
   char* const base = out.buf;
   // Room for a stretch of lines is made before it.
   char* const limit = out.buf + (out.cap - stretch * line_room);
   char* p = out.buf + out.len;
-  // The text of root[from..to), making room as it goes.
-  const auto text = [&](int from, int to) {
+  const auto room = [&] {
+    if (p > limit) {
+      out.len = static_cast<std::size_t>(p - base);
+      write_pieces(out);
+      p = base + out.len;
+    }
+  };
+  // The text of root[b][from..to), making room as it goes; a pass of the
+  // iteration's chains after each group of 32 lines.
+  const auto pass = [&] {
+    if (chain[0].active != 0) plain_pass(chain[0]);
+    if (chain[1].active != 0) plain_pass(chain[1]);
+  };
+  const auto text = [&](int b, int from, int to) {
     while (from < to) {
-      if (p > limit) {
-        out.len = static_cast<std::size_t>(p - base);
-        write_pieces(out);
-        p = base + out.len;
-      }
+      room();
       const int end = to - from > stretch ? from + stretch : to;
-      p = block_text(p, root, from, end);
+      for (; from + 32 <= end; from += 32) {
+        p = text32(p, root[b] + from);
+        pass();
+      }
+      p = distance_lines(p, root[b] + from, end - from);
       from = end;
     }
   };
   std::int32_t i = 0;
   std::int32_t j = 1;
-  while (i + 1 < n) {
-    int len = 0;
-    while (len < block && i + 1 < n) {
+  // The next block's squared distances and roots into block b, and the
+  // iteration started on the lanes left.
+  const auto prepare = [&](int b) {
+    int filled = 0;
+    while (filled < block && i + 1 < n) {
       const __m512d xi = _mm512_set1_pd(static_cast<double>(cx[i]));
       const __m512d yi = _mm512_set1_pd(static_cast<double>(cy[i]));
-      const int take = n - j < block - len ? static_cast<int>(n - j) : block - len;
+      const int take = n - j < block - filled ? static_cast<int>(n - j) : block - filled;
       // dx * dx first, then dy * dy, then the sum, each rounded, and the
       // sum rounded to single
       const auto square = [&](__m256 x, __m256 y) {
@@ -107,7 +124,7 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
       };
       const float* xj = cx + j;
       const float* yj = cy + j;
-      float* to = sq + len;
+      float* to = sq[b] + filled;
       int k = 0;
       for (; k + 8 <= take; k += 8) _mm256_storeu_ps(to + k, square(_mm256_loadu_ps(xj + k), _mm256_loadu_ps(yj + k)));
       if (k < take) {
@@ -115,45 +132,66 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
         _mm256_mask_storeu_ps(to + k, lanes,
                               square(_mm256_maskz_loadu_ps(lanes, xj + k), _mm256_maskz_loadu_ps(lanes, yj + k)));
       }
-      len += take;
+      filled += take;
       j += take;
       if (j == n) {
         ++i;
         j = i + 1;
       }
     }
+    len[b] = filled;
     // Past the end of a short block, arguments the fast root settles.
-    for (int k = len; k % 16 != 0; ++k) sq[k] = 1.0f;
-    unsigned any = 0;
-    for (int k = 0; k < len; k += 16) {
+    for (int k = filled; k % 16 != 0; ++k) sq[b][k] = 1.0f;
+    chained = 0;
+    spilled = 0;
+    failing = -1;
+    // The lanes left, up to the first that is not a number (the run ends
+    // there).
+    for (int k = 0; k < filled && failing < 0; k += 16) {
       __mmask16 settled;
-      _mm512_store_ps(root + k, sqrt_lanes16(_mm512_load_ps(sq + k), settled));
-      left[k / 16] = static_cast<std::uint16_t>(~settled);
-      any |= left[k / 16];
-    }
-    int written = 0;
-    if (any != 0) {
-      int count = 0;
-      for (int c = 0; 16 * c < len; ++c) {
-        for (unsigned m = left[c]; m != 0; m &= m - 1) {
-          const int k = 16 * c + __builtin_ctz(m);
-          const float x = sq[k];
-          if (x >= 0.0f) {
-            at[count++] = k;
-            continue;
-          }
-          // The iteration fails on x: every line before it first.
-          settle(sq, root, at, count);
-          count = 0;
-          text(written, k);
-          written = k;
-          out.len = static_cast<std::size_t>(p - base);
-          root[k] = newton_sqrt_plain(x);
+      _mm512_store_ps(root[b] + k, sqrt_lanes16(_mm512_load_ps(sq[b] + k), settled));
+      for (unsigned m = static_cast<std::uint16_t>(~settled); m != 0; m &= m - 1) {
+        const int at = k + __builtin_ctz(m);
+        if (!(sq[b][at] >= 0.0f)) {
+          failing = at;
+          break;
+        }
+        if (chained < chained_most) {
+          chain_at[chained++] = at;
+        } else {
+          spill[spilled++] = at;
         }
       }
-      settle(sq, root, at, count);
     }
-    text(written, len);
+    alignas(32) float x[chained_most];
+    for (int m = 0; m < chained_most; ++m) x[m] = m < chained ? sq[b][chain_at[m]] : 0.0f;
+    chain[0] = plain_start(_mm256_load_ps(x));
+    chain[1] = plain_start(_mm256_load_ps(x + 8));
+  };
+  // Block b's roots completed, once the text before it is written.
+  const auto finish = [&](int b) {
+    while ((chain[0].active | chain[1].active) != 0) pass();
+    alignas(32) float r[chained_most];
+    _mm256_store_ps(r, plain_root(chain[0]));
+    _mm256_store_ps(r + 8, plain_root(chain[1]));
+    for (int m = 0; m < chained; ++m) root[b][chain_at[m]] = r[m];
+    settle(sq[b], root[b], spill, spilled);
+    if (failing >= 0) {
+      // The iteration fails on it: every line before it first.
+      text(b, 0, failing);
+      out.len = static_cast<std::size_t>(p - base);
+      root[b][failing] = newton_sqrt_plain(sq[b][failing]);
+    }
+  };
+  int b = 0;
+  prepare(b);
+  finish(b);
+  while (len[b] > 0) {
+    const int next = b ^ 1;
+    prepare(next);
+    text(b, 0, len[b]);
+    finish(next);
+    b = next;
   }
   out.len = static_cast<std::size_t>(p - base);
 }

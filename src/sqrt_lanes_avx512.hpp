@@ -64,26 +64,46 @@ inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
 // r = |g' - g| / g rounded to single, while r > 0.00001; a lane keeps its
 // last g' once its pass ends the loop.  A zero gives +0 without a pass, a
 // not-a-number result the x86 default one, as newton_sqrt_plain does.
-inline __m256 plain_lanes8(__m256 x) {
+//
+// plain_start, plain_pass and plain_root are that loop a pass at a time,
+// for callers that run other work between the passes (each pass waits on
+// two divisions); plain_lanes8 runs it through.
+struct plain_state {
+  __m512d x, g, next;
+  __mmask8 active;
+};
+
+inline plain_state plain_start(__m256 x) {
+  plain_state s;
+  s.x = _mm512_cvtps_pd(x);
+  s.active = _mm512_cmp_pd_mask(s.x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+  s.g = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_div_pd(s.x, _mm512_set1_pd(2.0))));
+  s.next = _mm512_setzero_pd();
+  return s;
+}
+
+// One pass on the lanes still active.
+inline void plain_pass(plain_state& s) {
   const auto single = [](__m512d v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); };
-  const __m512d xd = _mm512_cvtps_pd(x);
-  const __m512d half = _mm512_set1_pd(0.5);
   const __m512d magnitude = _mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF));
-  const __m512d threshold = _mm512_set1_pd(0.00001);
-  __mmask8 active = _mm512_cmp_pd_mask(xd, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-  __m512d g = single(_mm512_div_pd(xd, _mm512_set1_pd(2.0)));
-  __m512d next = _mm512_setzero_pd();
-  while (active != 0) {
-    const __m512d t = _mm512_mul_pd(_mm512_add_pd(_mm512_div_pd(xd, g), g), half);
-    const __m512d n = single(t);
-    const __m512d r = single(_mm512_div_pd(_mm512_and_pd(_mm512_sub_pd(n, g), magnitude), g));
-    next = _mm512_mask_mov_pd(next, active, n);
-    g = _mm512_mask_mov_pd(g, active, n);
-    active = _mm512_mask_cmp_pd_mask(active, r, threshold, _CMP_GT_OQ);  // not a number ends it
-  }
-  const __m256 root = _mm512_cvtpd_ps(next);
+  const __m512d t = _mm512_mul_pd(_mm512_add_pd(_mm512_div_pd(s.x, s.g), s.g), _mm512_set1_pd(0.5));
+  const __m512d n = single(t);
+  const __m512d r = single(_mm512_div_pd(_mm512_and_pd(_mm512_sub_pd(n, s.g), magnitude), s.g));
+  s.next = _mm512_mask_mov_pd(s.next, s.active, n);
+  s.g = _mm512_mask_mov_pd(s.g, s.active, n);
+  s.active = _mm512_mask_cmp_pd_mask(s.active, r, _mm512_set1_pd(0.00001), _CMP_GT_OQ);  // not a number ends it
+}
+
+inline __m256 plain_root(const plain_state& s) {
+  const __m256 root = _mm512_cvtpd_ps(s.next);
   const __mmask8 nan = _mm256_cmp_ps_mask(root, root, _CMP_UNORD_Q);
   return _mm256_mask_mov_ps(root, nan, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0xFFC00000u))));
+}
+
+inline __m256 plain_lanes8(__m256 x) {
+  plain_state s = plain_start(x);
+  while (s.active != 0) plain_pass(s);
+  return plain_root(s);
 }
 #endif
 
