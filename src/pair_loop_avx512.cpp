@@ -21,9 +21,9 @@ bool avx512_pair_loop_supported() {
 
 namespace {
 
-// Lines per block: the squared distances and roots of two blocks stay in
-// the first-level cache.
-constexpr int block = 2048;
+// Lines per block: the squared distances and roots of two blocks, 64 KiB,
+// stay in the second-level cache (2048 and 8192 measured alike).
+constexpr int block = 4096;
 // Lines of text between checks of the room left in the buffer, a multiple
 // of 32.
 constexpr int stretch = 256;
