@@ -135,6 +135,16 @@ std::vector<points> seeded_sets() {
     }
     sets.push_back(std::move(s));
   }
+  // Two clusters of repeated points, and far pairs whose squares overflow:
+  // a block where most lanes are left to the iteration, more than the
+  // vector paths settle beside the text.
+  points c;
+  for (int i = 0; i < 90; ++i) {
+    const int kind = i % 3;
+    c.x.push_back(kind == 0 ? 1.0f : kind == 1 ? 4.0f : 3e19f);
+    c.y.push_back(kind == 0 ? 1.0f : kind == 1 ? 5.0f : -3e19f);
+  }
+  sets.insert(sets.begin(), std::move(c));  // the largest set stays the last
   return sets;
 }
 
