@@ -110,6 +110,30 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
   // The next block's squared distances and roots into block b, and the
   // iteration started on the lanes left.
   const auto prepare = [&](int b) {
+    chained = 0;
+    spilled = 0;
+    failing = -1;
+    // The roots of sq[b][k..k+16), and the lanes they leave, up to the
+    // first that is not a number (the run ends there).
+    const auto roots = [&](int k) {
+      __mmask16 settled;
+      _mm512_store_ps(root[b] + k, sqrt_lanes16(_mm512_load_ps(sq[b] + k), settled));
+      for (unsigned m = static_cast<std::uint16_t>(~settled); m != 0 && failing < 0; m &= m - 1) {
+        const int at = k + __builtin_ctz(m);
+        if (!(sq[b][at] >= 0.0f)) {
+          failing = at;
+        } else if (chained < chained_most) {
+          chain_at[chained++] = at;
+        } else {
+          spill[spilled++] = at;
+        }
+      }
+    };
+    // The roots follow the squares `lag` lanes behind: the square-root
+    // unit then works beside the arithmetic of the squares, and a group's
+    // squares have left the store buffer when they are loaded whole.
+    constexpr int lag = 256;
+    int rooted = 0;
     int filled = 0;
     while (filled < block && i + 1 < n) {
       const __m512d xi = _mm512_set1_pd(static_cast<double>(cx[i]));
@@ -126,7 +150,13 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
       const float* yj = cy + j;
       float* to = sq[b] + filled;
       int k = 0;
-      for (; k + 8 <= take; k += 8) _mm256_storeu_ps(to + k, square(_mm256_loadu_ps(xj + k), _mm256_loadu_ps(yj + k)));
+      for (; k + 8 <= take; k += 8) {
+        _mm256_storeu_ps(to + k, square(_mm256_loadu_ps(xj + k), _mm256_loadu_ps(yj + k)));
+        if (filled + k + 8 >= rooted + 16 + lag) {
+          roots(rooted);
+          rooted += 16;
+        }
+      }
       if (k < take) {
         const auto lanes = static_cast<__mmask8>((1u << (take - k)) - 1);
         _mm256_mask_storeu_ps(to + k, lanes,
@@ -142,27 +172,7 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
     len[b] = filled;
     // Past the end of a short block, arguments the fast root settles.
     for (int k = filled; k % 16 != 0; ++k) sq[b][k] = 1.0f;
-    chained = 0;
-    spilled = 0;
-    failing = -1;
-    // The lanes left, up to the first that is not a number (the run ends
-    // there).
-    for (int k = 0; k < filled && failing < 0; k += 16) {
-      __mmask16 settled;
-      _mm512_store_ps(root[b] + k, sqrt_lanes16(_mm512_load_ps(sq[b] + k), settled));
-      for (unsigned m = static_cast<std::uint16_t>(~settled); m != 0; m &= m - 1) {
-        const int at = k + __builtin_ctz(m);
-        if (!(sq[b][at] >= 0.0f)) {
-          failing = at;
-          break;
-        }
-        if (chained < chained_most) {
-          chain_at[chained++] = at;
-        } else {
-          spill[spilled++] = at;
-        }
-      }
-    }
+    for (; rooted < filled; rooted += 16) roots(rooted);
     alignas(32) float x[chained_most];
     for (int m = 0; m < chained_most; ++m) x[m] = m < chained ? sq[b][chain_at[m]] : 0.0f;
     chain[0] = plain_start(_mm256_load_ps(x));
