@@ -13,9 +13,10 @@
 // (the embedded rounding of AVX-512), the remainders from fused
 // multiply-adds.  A pair is a code into two 128-byte tables, its two
 // characters, looked up with byte permutes; the codes above 99 carry the
-// leading blanks of the whole part, the point and the line end.  Each
-// output register gathers the codes of its 64 bytes, looks up both
-// characters and keeps, byte by byte, the one it shows.
+// leading blanks of the whole part, the point and the line end.  The
+// codes are regathered by groups of whole lines, the characters looked up
+// once a group, and each output register is then one byte permute of its
+// group's characters.
 
 #pragma once
 
@@ -55,24 +56,24 @@ inline constexpr int code_line_end = 121;
 // Byte positions of the 32 lines, computed once by the compiler.  The
 // pairs of a half (16 lines) arrive packed in bytes: XH XL YH YL of four
 // lines per 128-bit lane in one register, ZH ZL of both halves in another
-// (see pairs16 and lines32).  They are regathered into four groups of lines, every
-// code of a line side by side (lines 0-9, 9-18, 18-27, 27-31: the lines of
-// two output registers, one for the last), with the codes of the point
-// and the line end in the last two bytes; the characters of a group are
-// looked up in place, and each output register then takes its 64 bytes
-// from the two characters of one group.
+// (see pairs16 and lines32).  They are regathered into four groups of
+// lines, every code of a line side by side (lines 0-9, 9-18, 18-27,
+// 27-31: the lines of two output registers, one for the last), with the
+// codes of the point and the line end in the last two bytes; the
+// characters of a group are looked up in place, and each output register
+// then takes its 64 bytes from the two characters of one group.
 inline constexpr int group_first[5] = {0, 9, 18, 27, 32};
 inline constexpr int group_of_output[7] = {0, 0, 1, 1, 2, 2, 3};
 
 struct tables {
-  alignas(64) std::uint8_t tens[128];        // first character of each code
-  alignas(64) std::uint8_t ones[128];        // second character
-  alignas(64) std::uint8_t gather[4][64];    // codes of a group from the X-and-Y register of its half and Z,
-                                             // and the constants where nothing is taken
-  alignas(64) std::uint8_t gather_1[64];     // codes of group 1 from the second half's X and Y
-  alignas(64) std::uint8_t pick[7][64];      // characters of an output register from its group's two
-  std::uint64_t taken[4];                    // bytes of gather[g] taken from the registers
-  std::uint64_t taken_1;                     // bytes of gather_1 taken
+  alignas(64) std::uint8_t tens[128];      // first character of each code
+  alignas(64) std::uint8_t ones[128];      // second character
+  alignas(64) std::uint8_t gather[4][64];  // codes of a group from the X-and-Y register of its half
+                                           // and Z, and the constants where nothing is taken
+  alignas(64) std::uint8_t gather_1[64];  // codes of group 1 from the second half's X and Y
+  alignas(64) std::uint8_t pick[7][64];   // characters of an output register from its group's two
+  std::uint64_t taken[4];                 // bytes of gather[g] taken from the registers
+  std::uint64_t taken_1;                  // bytes of gather_1 taken
 };
 
 // Where a pair code of line `line` (0..31) and kind (0 XH, 1 XL, 2 YH,
@@ -181,7 +182,8 @@ inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
   const __m512 qy = _mm512_fmadd_round_ps(frac, e5, splat(0.5f), down);
   const __mmask16 carry = _mm512_cmp_ps_mask(qy, e5, _CMP_GE_OQ);
   const __m512 ip = _mm512_mask_add_ps(whole, carry, whole, splat(1.0f));
-  const __m512 q = _mm512_maskz_sub_ps(static_cast<__mmask16>(~carry), _mm512_add_round_ps(qy, magic, down), magic);
+  const __m512 q = _mm512_maskz_sub_ps(static_cast<__mmask16>(~carry),
+                                       _mm512_add_round_ps(qy, magic, down), magic);
   // The quotient of an integer n by d: n times 1/d rounded up by three
   // units, plus 2^23, rounded down once, is 2^23 + floor(n / d): that
   // excess, 2e-7 to 4e-7 relative, stays under 1/n for every n here
@@ -205,7 +207,8 @@ inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
   const __m512 w3 = _mm512_fmadd_ps(zh, splat(-25599.0f), _mm512_mul_ps(r2, splat(256.0f)));
   // Leading blanks of the whole part, from its size alone.
   const auto blank = [&](__m512 w, float below, int add) {
-    return _mm512_mask_add_ps(w, _mm512_cmp_ps_mask(ip, splat(below), _CMP_LT_OQ), w, splat(static_cast<float>(add)));
+    return _mm512_mask_add_ps(w, _mm512_cmp_ps_mask(ip, splat(below), _CMP_LT_OQ), w,
+                              splat(static_cast<float>(add)));
   };
   w1 = blank(blank(w1, 100000.0f, code_leading), 1000.0f, 256 * code_leading);
   w2 = blank(w2, 10.0f, code_last_alone);
@@ -232,10 +235,12 @@ inline char* lines32(char* out, __m512 v0, __m512 v1) {
   const __m512i ones_lo = load(layout.ones);
   const __m512i ones_hi = load(layout.ones + 64);
   const auto group = [&](int g, __m512i xy) {
-    return _mm512_mask2_permutex2var_epi8(xy, load(layout.gather[g]), load_mask(layout.taken[g]), z);
+    return _mm512_mask2_permutex2var_epi8(xy, load(layout.gather[g]), load_mask(layout.taken[g]),
+                                          z);
   };
   const __m512i c0 = group(0, xy0);
-  const __m512i c1 = _mm512_mask_permutexvar_epi8(group(1, xy0), load_mask(layout.taken_1), load(layout.gather_1), xy1);
+  const __m512i c1 = _mm512_mask_permutexvar_epi8(group(1, xy0), load_mask(layout.taken_1),
+                                                  load(layout.gather_1), xy1);
   const __m512i c2 = group(2, xy1);
   const __m512i c3 = group(3, xy1);
   // The characters of group c (first ones, second ones), and output
@@ -247,7 +252,8 @@ inline char* lines32(char* out, __m512 v0, __m512 v1) {
     second = _mm512_permutex2var_epi8(ones_lo, c, ones_hi);
   };
   const auto put = [&](int o) {
-    _mm512_storeu_si512(out + 64 * o, _mm512_permutex2var_epi8(first, load(layout.pick[o]), second));
+    _mm512_storeu_si512(out + 64 * o,
+                        _mm512_permutex2var_epi8(first, load(layout.pick[o]), second));
   };
   look_up(c0);
   put(0);

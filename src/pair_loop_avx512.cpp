@@ -87,12 +87,13 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
       p = base + out.len;
     }
   };
-  // The text of root[b][from..to), making room as it goes; a pass of the
-  // iteration's chains after each group of 32 lines.
+  // A pass of the iteration on the chains still active.
   const auto pass = [&] {
     if (chain[0].active != 0) plain_pass(chain[0]);
     if (chain[1].active != 0) plain_pass(chain[1]);
   };
+  // The text of root[b][from..to), making room as it goes; a pass after
+  // each group of 32 lines.
   const auto text = [&](int b, int from, int to) {
     while (from < to) {
       room();

@@ -50,11 +50,13 @@ inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
       _mm512_and_si512(_mm512_sub_epi32(rb, _mm512_set1_epi32(1)), _mm512_set1_epi32(0x7F800000)),
       _mm512_set1_epi32(23 << 23)));
   const __m512 room = _mm512_mul_ps(_mm512_mul_ps(r, u), _mm512_set1_ps(1.0f - 0x1p-9f - 0x1p-20f));
-  const __m512 size = _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(e), _mm512_set1_epi32(0x7FFFFFFF)));
+  const __m512 size =
+      _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(e), _mm512_set1_epi32(0x7FFFFFFF)));
   // 2^-100 <= x < infinity, as an unsigned range of the bit patterns
   constexpr std::uint32_t low = 0x0D800000u;  // 2^-100
-  const __mmask16 usual = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(_mm512_castps_si512(x), _mm512_set1_epi32(static_cast<int>(low))),
-                                                  _mm512_set1_epi32(static_cast<int>(0x7F800000u - low)));
+  const __mmask16 usual = _mm512_cmplt_epu32_mask(
+      _mm512_sub_epi32(_mm512_castps_si512(x), _mm512_set1_epi32(static_cast<int>(low))),
+      _mm512_set1_epi32(static_cast<int>(0x7F800000u - low)));
   settled = _mm512_mask_cmp_ps_mask(usual, size, room, _CMP_LE_OQ);
   return _mm512_mask_mov_ps(_mm512_set1_ps(-1.0f), settled, r);
 }
@@ -91,7 +93,8 @@ inline void plain_pass(plain_state& s) {
   const __m512d r = single(_mm512_div_pd(_mm512_and_pd(_mm512_sub_pd(n, s.g), magnitude), s.g));
   s.next = _mm512_mask_mov_pd(s.next, s.active, n);
   s.g = _mm512_mask_mov_pd(s.g, s.active, n);
-  s.active = _mm512_mask_cmp_pd_mask(s.active, r, _mm512_set1_pd(0.00001), _CMP_GT_OQ);  // not a number ends it
+  s.active = _mm512_mask_cmp_pd_mask(s.active, r, _mm512_set1_pd(0.00001),
+                                     _CMP_GT_OQ);  // not a number ends it
 }
 
 inline __m256 plain_root(const plain_state& s) {

@@ -168,9 +168,13 @@ TEST_P(PairLoop, EqualsThePlainRuleThroughASmallBuffer) {
   const std::vector<points> sets = seeded_sets();
   const points& s = sets.back();
   const std::size_t room = dmatrix::line_room;
-  const std::size_t sizes[][2] = {{256 * room + 1, 0}, {300 * room + 13, 0}, {300 * room + 13, 997}, {600 * room, 300 * room + 5}};
+  const std::size_t sizes[][2] = {{256 * room + 1, 0},
+                                  {300 * room + 13, 0},
+                                  {300 * room + 13, 997},
+                                  {600 * room, 300 * room + 5}};
   for (const auto& [cap, piece] : sizes) {
-    ASSERT_EQ(path_lines(GetParam(), s.x, s.y, cap, piece), plain_lines(s.x, s.y)) << "cap = " << cap << ", piece = " << piece;
+    ASSERT_EQ(path_lines(GetParam(), s.x, s.y, cap, piece), plain_lines(s.x, s.y))
+        << "cap = " << cap << ", piece = " << piece;
   }
 }
 
