@@ -188,10 +188,11 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
     for (int m = 0; m < chained; ++m) root[b][chain_at[m]] = r[m];
     settle(sq[b], root[b], spill, spilled);
     if (failing >= 0) {
-      // The iteration fails on it: every line before it first.
+      // The iteration fails on it and ends the run: every line before it
+      // first.
       text(b, 0, failing);
       out.len = static_cast<std::size_t>(p - base);
-      root[b][failing] = newton_sqrt_plain(sq[b][failing]);
+      newton_sqrt_plain(sq[b][failing]);
     }
   };
   int b = 0;
