@@ -6,54 +6,51 @@
 // boundaries of the fast path fall on multiples of 32, so every value on
 // it goes through the vector lines once.
 
-#include "distance_field_avx512.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "distance_field.hpp"
+#include "distance_field_avx512.hpp"
 #include "pair_loop_avx512.hpp"
+#include "reports.hpp"
 
 namespace {
 
 TEST(DistanceFieldAvx512Exhaustive, EqualsTheDistanceFieldOnEveryFloat) {
   if (!dmatrix::avx512_pair_loop_supported()) GTEST_SKIP() << "this processor has no AVX-512 lines to check";
   constexpr std::uint32_t fast_end = 0x49742400u;  // 10^6
-  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned workers = dmatrix::testgen::worker_count();
   std::vector<std::uint64_t> mismatches(workers), written(workers);
   std::vector<std::uint32_t> first(workers);
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
-      float d[32];
-      char got[448 + 64];
-      char want[32 * 64];
-      for (std::uint64_t g = std::uint64_t{w} * 32; g <= 0xFFFFFFFFu; g += std::uint64_t{workers} * 32) {
-        for (int k = 0; k < 32; ++k) d[k] = std::bit_cast<float>(static_cast<std::uint32_t>(g + k));
-        const bool fast = dmatrix::distance_lines32_fast_avx512(d);
-        bool ok = fast == (g < fast_end);
-        if (ok && fast) {
-          char* end = dmatrix::distance_lines32_avx512(got, d);
-          char* p = want;
-          for (int k = 0; k < 32; ++k) {
-            p = dmatrix::format_distance(p, d[k]);
-            *p++ = '\r';
-            *p++ = '\n';
-          }
-          ok = end - got == p - want && std::memcmp(got, want, static_cast<std::size_t>(p - want)) == 0;
-          written[w] += 32;
+  dmatrix::testgen::on_workers(workers, [&](unsigned w) {
+    float d[32];
+    char got[448 + 64];
+    char want[32 * 64];
+    for (std::uint64_t g = std::uint64_t{w} * 32; g <= 0xFFFFFFFFu;
+         g += std::uint64_t{workers} * 32) {
+      for (int k = 0; k < 32; ++k) d[k] = std::bit_cast<float>(static_cast<std::uint32_t>(g + k));
+      const bool fast = dmatrix::distance_lines32_fast_avx512(d);
+      bool ok = fast == (g < fast_end);
+      if (ok && fast) {
+        char* end = dmatrix::distance_lines32_avx512(got, d);
+        char* p = want;
+        for (int k = 0; k < 32; ++k) {
+          p = dmatrix::format_distance(p, d[k]);
+          *p++ = '\r';
+          *p++ = '\n';
         }
-        if (!ok && mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(g);
+        ok = end - got == p - want &&
+             std::memcmp(got, want, static_cast<std::size_t>(p - want)) == 0;
+        written[w] += 32;
       }
-    });
-  }
-  for (auto& t : threads) t.join();
+      if (!ok && mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(g);
+    }
+  });
   std::uint64_t all_written = 0;
   for (unsigned w = 0; w < workers; ++w) {
     EXPECT_EQ(mismatches[w], 0u) << "first in the group at bits 0x" << std::hex << first[w];

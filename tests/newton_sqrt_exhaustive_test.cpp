@@ -9,10 +9,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "newton_sqrt.hpp"
+#include "reports.hpp"
 #include "sqrt_lanes.hpp"
 
 namespace {
@@ -63,22 +63,18 @@ TEST(NewtonSqrtExhaustive, FastEqualsPlainOnEveryNonNegativeFloat) {
   // +0 up to +infinity; the not-a-numbers above it end the process on both
   // paths and are covered by the unit tests.
   constexpr std::uint32_t end = 0x7F800001u;
-  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned workers = dmatrix::testgen::worker_count();
   std::vector<tally> tallies(workers);
-  std::vector<std::thread> threads;
   // Interleaved slices, so that the slow large and small arguments spread
   // evenly over the threads.
   constexpr std::uint32_t slice = 1u << 20;
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
-      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end;
-           lo += std::uint64_t{workers} * slice) {
-        const auto hi = static_cast<std::uint32_t>(std::min<std::uint64_t>(lo + slice, end));
-        check_range(static_cast<std::uint32_t>(lo), hi, tallies[w]);
-      }
-    });
-  }
-  for (auto& th : threads) th.join();
+  dmatrix::testgen::on_workers(workers, [&](unsigned w) {
+    for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end;
+         lo += std::uint64_t{workers} * slice) {
+      const auto hi = static_cast<std::uint32_t>(std::min<std::uint64_t>(lo + slice, end));
+      check_range(static_cast<std::uint32_t>(lo), hi, tallies[w]);
+    }
+  });
   tally all;
   for (const auto& t : tallies) {
     if (t.mismatches != 0 && all.mismatches == 0) all.first_mismatch = t.first_mismatch;

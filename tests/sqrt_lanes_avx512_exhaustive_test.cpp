@@ -6,19 +6,18 @@
 // the iteration's own lanes, which settle the rest, against the plain
 // iteration on every one of them.
 
-#include "sqrt_lanes_avx512.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "newton_sqrt.hpp"
 #include "pair_loop_avx512.hpp"
+#include "reports.hpp"
+#include "sqrt_lanes_avx512.hpp"
 
 namespace {
 
@@ -34,32 +33,31 @@ template <int block>
 std::uint64_t check_every_argument(void (*lanes)(const float*, float*, int), float (*want)(float),
                                    bool may_leave) {
   constexpr std::uint32_t slice = 1u << 20;
-  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned workers = dmatrix::testgen::worker_count();
   std::vector<std::uint64_t> mismatches(workers), left(workers);
   std::vector<std::uint32_t> first(workers);
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
-      float xs[block];
-      float roots[block];
-      for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end; lo += std::uint64_t{workers} * slice) {
-        const std::uint64_t hi = std::min<std::uint64_t>(lo + slice, end);
-        for (std::uint64_t b0 = lo; b0 < hi; b0 += block) {
-          const int len = static_cast<int>(std::min<std::uint64_t>(block, hi - b0));
-          for (int k = 0; k < len; ++k) xs[k] = std::bit_cast<float>(static_cast<std::uint32_t>(b0 + k));
-          lanes(xs, roots, len);
-          for (int k = 0; k < len; ++k) {
-            if (may_leave && roots[k] == -1.0f) {
-              ++left[w];
-            } else if (std::bit_cast<std::uint32_t>(roots[k]) != std::bit_cast<std::uint32_t>(want(xs[k]))) {
-              if (mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(b0 + k);
-            }
+  dmatrix::testgen::on_workers(workers, [&](unsigned w) {
+    float xs[block];
+    float roots[block];
+    for (std::uint64_t lo = std::uint64_t{w} * slice; lo < end;
+         lo += std::uint64_t{workers} * slice) {
+      const std::uint64_t hi = std::min<std::uint64_t>(lo + slice, end);
+      for (std::uint64_t b0 = lo; b0 < hi; b0 += block) {
+        const int len = static_cast<int>(std::min<std::uint64_t>(block, hi - b0));
+        for (int k = 0; k < len; ++k)
+          xs[k] = std::bit_cast<float>(static_cast<std::uint32_t>(b0 + k));
+        lanes(xs, roots, len);
+        for (int k = 0; k < len; ++k) {
+          if (may_leave && roots[k] == -1.0f) {
+            ++left[w];
+          } else if (std::bit_cast<std::uint32_t>(roots[k]) !=
+                     std::bit_cast<std::uint32_t>(want(xs[k]))) {
+            if (mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(b0 + k);
           }
         }
       }
-    });
-  }
-  for (auto& t : threads) t.join();
+    }
+  });
   std::uint64_t all_left = 0;
   for (unsigned w = 0; w < workers; ++w) {
     EXPECT_EQ(mismatches[w], 0u) << "first at bits 0x" << std::hex << first[w];
