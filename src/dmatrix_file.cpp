@@ -11,11 +11,10 @@ namespace {
 
 // Small enough to stay in the processor's cache between writes, so that
 // the system's copy out of it is quick; a buffer of a few MiB makes that
-// copy several times slower here, and 1 MiB about a tenth.  The pair
-// loops make room before each stretch of lines, so a piece overshoots by
-// at most one stretch: the buffer holds a piece and that much more.
+// copy several times slower here, and 1 MiB about a tenth.  A piece
+// overshoots by at most a stretch of lines (see stretch_lines).
 constexpr std::size_t piece_size = std::size_t{256} << 10;
-constexpr std::size_t buffer_size = piece_size + 256 * line_room;
+constexpr std::size_t buffer_size = piece_size + stretch_lines * line_room;
 char out_buffer[buffer_size];
 
 // The file being written, if any.  A failure ends the process through the

@@ -49,6 +49,11 @@ void write_pieces(dmatrix_file& f);
 // Room one line needs in the buffer.
 inline constexpr std::size_t line_room = max_number_text + 2;
 
+// The most lines a writer puts in the buffer between two calls of
+// write_pieces, each call made while that much room is left: the buffer
+// holds a whole piece and this much more.
+inline constexpr int stretch_lines = 256;
+
 // The line end of every line, CR LF on every platform, at p; returns its end.
 inline char* end_line(char* p) {
   p[0] = '\r';

@@ -29,6 +29,7 @@ void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, c
   // length is brought up to date before anything that may end the run,
   // since the exit path writes out what the buffer holds.
   constexpr int block = 256;
+  static_assert(block <= stretch_lines);
   float sq[block];
   float root[block];
   char* const base = out.buf;

@@ -24,9 +24,8 @@ namespace {
 // Lines per block: the squared distances and roots of two blocks, 64 KiB,
 // stay in the second-level cache (2048 and 8192 measured alike).
 constexpr int block = 4096;
-// Lines of text between checks of the room left in the buffer, a multiple
-// of 32.
-constexpr int stretch = 256;
+// The text goes 32 lines at a time up to each check of the room.
+static_assert(stretch_lines % 32 == 0);
 // Lanes of a block the iteration settles beside the text of the block
 // before (about one lane in 512 is left by the fast root); any more are
 // settled after it.
@@ -77,8 +76,8 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
   int spilled = 0;
   int failing = -1;
   char* const base = out.buf;
-  // Room for a stretch of lines is made before it.
-  char* const limit = out.buf + (out.cap - stretch * line_room);
+  // Room for a stretch of lines (a multiple of 32) is made before it.
+  char* const limit = out.buf + (out.cap - stretch_lines * line_room);
   char* p = out.buf + out.len;
   const auto room = [&] {
     if (p > limit) {
@@ -97,7 +96,7 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
   const auto text = [&](int b, int from, int to) {
     while (from < to) {
       room();
-      const int end = to - from > stretch ? from + stretch : to;
+      const int end = to - from > stretch_lines ? from + stretch_lines : to;
       for (; from + 32 <= end; from += 32) {
         p = text32(p, root[b] + from);
         pass();
