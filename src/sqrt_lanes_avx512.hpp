@@ -36,8 +36,9 @@ void newton_sqrt_plain_lanes_avx512(const float* x, float* root, int count);
 // (1 - 2^-9 - 2^-20) * r * u, u the last place of the single below r (half
 // r's own at a power of two, where the midpoint below is nearer): then s
 // lies within (1/2 - 2^-10) u of r, at least 2^-10 units from either
-// midpoint, which leaves the band of the iteration's farthest departure
-// (see sqrt_midpoint_band) clear with room for every rounding here; the
+// midpoint: the band of sqrt_midpoint_band, 2^19 of the double root's
+// 2^29 units below a single's last place, which holds the iteration's
+// farthest departure, with room for every rounding here; the
 // exhaustive check holds these lanes to newton_sqrt on every argument.
 // The argument must also be positive, finite and at least 2^-100, so that
 // nothing here comes near the subnormals.
@@ -49,7 +50,10 @@ inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
   const __m512 u = _mm512_castsi512_ps(_mm512_sub_epi32(
       _mm512_and_si512(_mm512_sub_epi32(rb, _mm512_set1_epi32(1)), _mm512_set1_epi32(0x7F800000)),
       _mm512_set1_epi32(23 << 23)));
-  const __m512 room = _mm512_mul_ps(_mm512_mul_ps(r, u), _mm512_set1_ps(1.0f - 0x1p-9f - 0x1p-20f));
+  // 1 - 2 band / 2^29 - 2^-20 (1 - 2^-9 - 2^-20 with the band of 2^19):
+  // twice the band, since s + r is about 2r
+  constexpr float share = 1.0f - static_cast<float>(sqrt_midpoint_band) * 0x1p-28f - 0x1p-20f;
+  const __m512 room = _mm512_mul_ps(_mm512_mul_ps(r, u), _mm512_set1_ps(share));
   const __m512 size =
       _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(e), _mm512_set1_epi32(0x7FFFFFFF)));
   // 2^-100 <= x < infinity, as an unsigned range of the bit patterns
