@@ -224,32 +224,47 @@ inline __mmask64 load_mask(const std::uint64_t& bits) {
   return k;
 }
 
-// The 32 lines of v0 (the first 16) and v1, all on the fast path.
-inline char* lines32(char* out, __m512 v0, __m512 v1) {
-  __m512i xy0, xy1, z0, z1;
-  pairs16(v0, xy0, z0);
-  pairs16(v1, xy1, z1);
-  const __m512i z = _mm512_packus_epi32(z0, z1);
+// The pair codes of 32 lines: those of v0 (the first 16) and v1, all on
+// the fast path.  Making them is a long chain of dependent steps and
+// laying them out is a shorter one that mostly waits on the shuffle unit,
+// so a caller that makes the codes of the next 32 lines before it lays
+// out these keeps both at work (about a fifth faster than one after the
+// other).
+struct codes32 {
+  __m512i xy0, xy1, z;
+};
+
+inline codes32 make_codes(__m512 v0, __m512 v1) {
+  codes32 c;
+  __m512i z0, z1;
+  pairs16(v0, c.xy0, z0);
+  pairs16(v1, c.xy1, z1);
+  c.z = _mm512_packus_epi32(z0, z1);
+  return c;
+}
+
+// The 32 lines of the codes c at out; returns out + 448.
+inline char* lay_out(char* out, const codes32& c) {
   const __m512i tens_lo = load(layout.tens);
   const __m512i tens_hi = load(layout.tens + 64);
   const __m512i ones_lo = load(layout.ones);
   const __m512i ones_hi = load(layout.ones + 64);
   const auto group = [&](int g, __m512i xy) {
     return _mm512_mask2_permutex2var_epi8(xy, load(layout.gather[g]), load_mask(layout.taken[g]),
-                                          z);
+                                          c.z);
   };
-  const __m512i c0 = group(0, xy0);
-  const __m512i c1 = _mm512_mask_permutexvar_epi8(group(1, xy0), load_mask(layout.taken_1),
-                                                  load(layout.gather_1), xy1);
-  const __m512i c2 = group(2, xy1);
-  const __m512i c3 = group(3, xy1);
+  const __m512i c0 = group(0, c.xy0);
+  const __m512i c1 = _mm512_mask_permutexvar_epi8(group(1, c.xy0), load_mask(layout.taken_1),
+                                                  load(layout.gather_1), c.xy1);
+  const __m512i c2 = group(2, c.xy1);
+  const __m512i c3 = group(3, c.xy1);
   // The characters of group c (first ones, second ones), and output
   // register o taken from them: its index counts the first ones 0..63 and
   // the second ones 64..127.
   __m512i first, second;
-  const auto look_up = [&](__m512i c) {
-    first = _mm512_permutex2var_epi8(tens_lo, c, tens_hi);
-    second = _mm512_permutex2var_epi8(ones_lo, c, ones_hi);
+  const auto look_up = [&](__m512i codes) {
+    first = _mm512_permutex2var_epi8(tens_lo, codes, tens_hi);
+    second = _mm512_permutex2var_epi8(ones_lo, codes, ones_hi);
   };
   const auto put = [&](int o) {
     _mm512_storeu_si512(out + 64 * o,
@@ -268,6 +283,9 @@ inline char* lines32(char* out, __m512 v0, __m512 v1) {
   put(6);
   return out + 448;
 }
+
+// The 32 lines of v0 (the first 16) and v1, all on the fast path.
+inline char* lines32(char* out, __m512 v0, __m512 v1) { return lay_out(out, make_codes(v0, v1)); }
 
 }  // namespace field_avx512
 #endif

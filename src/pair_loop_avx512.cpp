@@ -31,15 +31,6 @@ static_assert(stretch_lines % 32 == 0);
 // settled after it.
 constexpr int chained_most = 16;
 
-// The 32 lines of root[0..32) at p: in registers where all of them take
-// the distance field's fast path, one by one otherwise.
-inline char* text32(char* p, const float* root) {
-  const __m512 v0 = _mm512_loadu_ps(root);
-  const __m512 v1 = _mm512_loadu_ps(root + 16);
-  if (field_avx512::fast32(v0, v1)) return field_avx512::lines32(p, v0, v1);
-  return distance_lines(p, root, 32);
-}
-
 // The roots the iteration settles, eight at a time: the lanes at
 // at[0..count) of sq and root.
 void settle(const float* sq, float* root, const int* at, int count) {
@@ -91,19 +82,45 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
     if (chain[0].active != 0) plain_pass(chain[0]);
     if (chain[1].active != 0) plain_pass(chain[1]);
   };
-  // The text of root[b][from..to), making room as it goes; a pass after
-  // each group of 32 lines.
+  // The text of root[b][from..to), making room as it goes, a pass after
+  // each group of 32 lines.  A group where every line takes the distance
+  // field's fast path is held as its codes and laid out once the codes of
+  // the next group are made (see field_avx512::codes32); the others are
+  // written line by line, after the group held.  A stretch that starts
+  // with a group held is a group shorter, so that no stretch puts more
+  // than stretch_lines lines in the buffer.
   const auto text = [&](int b, int from, int to) {
+    field_avx512::codes32 held{};
+    bool holding = false;
+    const auto let_go = [&] {
+      if (holding) p = field_avx512::lay_out(p, held);
+      holding = false;
+    };
     while (from < to) {
       room();
-      const int end = to - from > stretch_lines ? from + stretch_lines : to;
+      const int span = holding ? stretch_lines - 32 : stretch_lines;
+      const int end = to - from > span ? from + span : to;
       for (; from + 32 <= end; from += 32) {
-        p = text32(p, root[b] + from);
+        const __m512 v0 = _mm512_load_ps(root[b] + from);
+        const __m512 v1 = _mm512_load_ps(root[b] + from + 16);
+        if (field_avx512::fast32(v0, v1)) {
+          const field_avx512::codes32 next = field_avx512::make_codes(v0, v1);
+          let_go();
+          held = next;
+          holding = true;
+        } else {
+          let_go();
+          p = distance_lines(p, root[b] + from, 32);
+        }
         pass();
       }
-      p = distance_lines(p, root[b] + from, end - from);
-      from = end;
+      if (from < end) {
+        let_go();
+        p = distance_lines(p, root[b] + from, end - from);
+        from = end;
+      }
     }
+    let_go();
   };
   std::int32_t i = 0;
   std::int32_t j = 1;
