@@ -1,5 +1,9 @@
 #include "pair_loop_avx512.hpp"
 
+#include <cstddef>
+#include <memory>
+#include <new>
+
 #include "distance_field_avx512.hpp"
 #include "newton_sqrt.hpp"
 #include "sqrt_lanes_avx512.hpp"
@@ -44,9 +48,21 @@ void settle(const float* sq, float* root, const int* at, int count) {
   }
 }
 
-}  // namespace
+// c[0..count) widened to double at w.
+void widen(const float* c, double* w, int count) {
+  for (int k = 0; k < count; k += 8) {
+    const int part = count - k < 8 ? count - k : 8;
+    const auto lanes = static_cast<__mmask8>((1u << part) - 1);
+    _mm512_mask_storeu_pd(w + k, lanes, _mm512_cvtps_pd(_mm256_maskz_loadu_ps(lanes, c + k)));
+  }
+}
 
-void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+// The coordinates are widened to double once for the whole run where
+// that takes at most 1 MiB; otherwise each row's part of a block is
+// widened as it comes.
+constexpr std::int32_t widened_most = 65536;
+
+void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy, bool widen_once) {
   // Blocks of `block` pairs in row order, a block running on into the next
   // row, two blocks in flight.  For each block, first its squared
   // distances and their roots, with the lanes the fast root leaves; the
@@ -57,6 +73,16 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
   // previous block's text is complete, this block's lines before it are
   // written and the length brought up to date, since the exit path writes
   // out what the buffer holds, and then the iteration fails on it.
+  std::unique_ptr<double[]> widened;
+  if (widen_once && n <= widened_most) {
+    // Without the memory, the rows are widened as they come.
+    widened.reset(new (std::nothrow) double[2 * static_cast<std::size_t>(n)]);
+    if (widened) {
+      widen(cx, widened.get(), n);
+      widen(cy, widened.get() + n, n);
+    }
+  }
+  alignas(64) double window[2][block];
   alignas(64) float sq[2][block];
   alignas(64) float root[2][block];
   int len[2] = {0, 0};
@@ -134,7 +160,7 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
     // first that is not a number (the run ends there).
     const auto roots = [&](int k) {
       __mmask16 settled;
-      _mm512_store_ps(root[b] + k, sqrt_lanes16(_mm512_load_ps(sq[b] + k), settled));
+      _mm512_store_ps(root[b] + k, sqrt_settled16(_mm512_load_ps(sq[b] + k), settled));
       for (unsigned m = static_cast<std::uint16_t>(~settled); m != 0 && failing < 0; m &= m - 1) {
         const int at = k + __builtin_ctz(m);
         if (!(sq[b][at] >= 0.0f)) {
@@ -156,28 +182,42 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
       const __m512d xi = _mm512_set1_pd(static_cast<double>(cx[i]));
       const __m512d yi = _mm512_set1_pd(static_cast<double>(cy[i]));
       const int take = n - j < block - filled ? static_cast<int>(n - j) : block - filled;
+      // The columns j.. of this row, widened to double.
+      const double* wx = nullptr;
+      const double* wy = nullptr;
+      if (widened) {
+        wx = widened.get() + j;
+        wy = widened.get() + n + j;
+      } else {
+        widen(cx + j, window[0], take);
+        widen(cy + j, window[1], take);
+        wx = window[0];
+        wy = window[1];
+      }
       // dx * dx first, then dy * dy, then the sum, each rounded, and the
       // sum rounded to single
-      const auto square = [&](__m256 x, __m256 y) {
-        const __m512d dx = _mm512_sub_pd(xi, _mm512_cvtps_pd(x));
-        const __m512d dy = _mm512_sub_pd(yi, _mm512_cvtps_pd(y));
+      const auto square = [&](__m512d x, __m512d y) {
+        const __m512d dx = _mm512_sub_pd(xi, x);
+        const __m512d dy = _mm512_sub_pd(yi, y);
         return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)));
       };
-      const float* xj = cx + j;
-      const float* yj = cy + j;
       float* to = sq[b] + filled;
       int k = 0;
-      for (; k + 8 <= take; k += 8) {
-        _mm256_storeu_ps(to + k, square(_mm256_loadu_ps(xj + k), _mm256_loadu_ps(yj + k)));
-        if (filled + k + 8 >= rooted + 16 + lag) {
+      // Sixteen lines a step, and once the squares are far enough ahead
+      // the roots of sixteen.
+      for (; k + 16 <= take; k += 16) {
+        _mm256_storeu_ps(to + k, square(_mm512_loadu_pd(wx + k), _mm512_loadu_pd(wy + k)));
+        _mm256_storeu_ps(to + k + 8, square(_mm512_loadu_pd(wx + k + 8), _mm512_loadu_pd(wy + k + 8)));
+        if (filled + k + 16 >= rooted + 16 + lag) {
           roots(rooted);
           rooted += 16;
         }
       }
-      if (k < take) {
-        const auto lanes = static_cast<__mmask8>((1u << (take - k)) - 1);
+      for (; k < take; k += 8) {
+        const int part = take - k < 8 ? take - k : 8;
+        const auto lanes = static_cast<__mmask8>((1u << part) - 1);
         _mm256_mask_storeu_ps(to + k, lanes,
-                              square(_mm256_maskz_loadu_ps(lanes, xj + k), _mm256_maskz_loadu_ps(lanes, yj + k)));
+                              square(_mm512_maskz_loadu_pd(lanes, wx + k), _mm512_maskz_loadu_pd(lanes, wy + k)));
       }
       filled += take;
       j += take;
@@ -222,6 +262,16 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
     b = next;
   }
   out.len = static_cast<std::size_t>(p - base);
+}
+
+}  // namespace
+
+void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+  pair_loop(out, n, cx, cy, true);
+}
+
+void write_distances_avx512_rows(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+  pair_loop(out, n, cx, cy, false);
 }
 
 }  // namespace dmatrix

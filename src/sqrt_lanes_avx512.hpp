@@ -9,6 +9,7 @@
 #include "avx512_intrinsics.hpp"
 #endif
 
+#include <bit>
 #include <cstdint>
 
 #include "newton_sqrt.hpp"
@@ -40,28 +41,37 @@ void newton_sqrt_plain_lanes_avx512(const float* x, float* root, int count);
 // 2^29 units below a single's last place, which holds the iteration's
 // farthest departure, with room for every rounding here; the
 // exhaustive check holds these lanes to newton_sqrt on every argument.
-// The argument must also be positive, finite and at least 2^-100, so that
-// nothing here comes near the subnormals.
-inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
+// The argument must also be at least 2^-100, so that nothing here comes
+// near the subnormals; one that is infinite or not a number has a
+// difference x - r*r that is not a number, and is left.
+//
+// sqrt_settled16 leaves the unsettled lanes as they come, for callers
+// that overwrite them.
+inline __m512 sqrt_settled16(__m512 x, __mmask16& settled) {
   const __m512 r = _mm512_sqrt_ps(x);
-  const __m512i rb = _mm512_castps_si512(r);
   const __m512 e = _mm512_fnmadd_ps(r, r, x);  // x - r*r
-  // the last place of the single below r: its exponent less 23
-  const __m512 u = _mm512_castsi512_ps(_mm512_sub_epi32(
-      _mm512_and_si512(_mm512_sub_epi32(rb, _mm512_set1_epi32(1)), _mm512_set1_epi32(0x7F800000)),
-      _mm512_set1_epi32(23 << 23)));
   // 1 - 2 band / 2^29 - 2^-20 (1 - 2^-9 - 2^-20 with the band of 2^19):
   // twice the band, since s + r is about 2r
   constexpr float share = 1.0f - static_cast<float>(sqrt_midpoint_band) * 0x1p-28f - 0x1p-20f;
-  const __m512 room = _mm512_mul_ps(_mm512_mul_ps(r, u), _mm512_set1_ps(share));
+  // share * u, u the last place of the single below r: the exponent of
+  // the single below r, less 23, given to share (whose own is -1) by
+  // adding to its bit pattern; r is at least 2^-50 here, so the result
+  // is a normal single
+  constexpr std::int32_t share_less_150 = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(share)) - (150 << 23);
+  const __m512 share_u = _mm512_castsi512_ps(_mm512_add_epi32(
+      _mm512_and_si512(_mm512_sub_epi32(_mm512_castps_si512(r), _mm512_set1_epi32(1)),
+                       _mm512_set1_epi32(0x7F800000)),
+      _mm512_set1_epi32(share_less_150)));
+  const __m512 room = _mm512_mul_ps(r, share_u);
   const __m512 size =
       _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(e), _mm512_set1_epi32(0x7FFFFFFF)));
-  // 2^-100 <= x < infinity, as an unsigned range of the bit patterns
-  constexpr std::uint32_t low = 0x0D800000u;  // 2^-100
-  const __mmask16 usual = _mm512_cmplt_epu32_mask(
-      _mm512_sub_epi32(_mm512_castps_si512(x), _mm512_set1_epi32(static_cast<int>(low))),
-      _mm512_set1_epi32(static_cast<int>(0x7F800000u - low)));
+  const __mmask16 usual = _mm512_cmp_ps_mask(x, _mm512_set1_ps(0x1p-100f), _CMP_GE_OQ);
   settled = _mm512_mask_cmp_ps_mask(usual, size, room, _CMP_LE_OQ);
+  return r;
+}
+
+inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
+  const __m512 r = sqrt_settled16(x, settled);
   return _mm512_mask_mov_ps(_mm512_set1_ps(-1.0f), settled, r);
 }
 

@@ -36,6 +36,7 @@ const path paths[] = {
     {"lanes", dmatrix::write_distances_lanes, always},
 #if defined(DMATRIX_AVX512)
     {"avx512", dmatrix::write_distances_avx512, dmatrix::avx512_pair_loop_supported},
+    {"avx512_rows", dmatrix::write_distances_avx512_rows, dmatrix::avx512_pair_loop_supported},
 #endif
 };
 
