@@ -62,7 +62,8 @@ void widen(const float* c, double* w, int count) {
 // widened as it comes.
 constexpr std::int32_t widened_most = 65536;
 
-void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy, bool widen_once) {
+void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy,
+               bool widen_once) {
   // Blocks of `block` pairs in row order, a block running on into the next
   // row, two blocks in flight.  For each block, first its squared
   // distances and their roots, with the lanes the fast root leaves; the
@@ -207,7 +208,8 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
       // the roots of sixteen.
       for (; k + 16 <= take; k += 16) {
         _mm256_storeu_ps(to + k, square(_mm512_loadu_pd(wx + k), _mm512_loadu_pd(wy + k)));
-        _mm256_storeu_ps(to + k + 8, square(_mm512_loadu_pd(wx + k + 8), _mm512_loadu_pd(wy + k + 8)));
+        _mm256_storeu_ps(to + k + 8,
+                         square(_mm512_loadu_pd(wx + k + 8), _mm512_loadu_pd(wy + k + 8)));
         if (filled + k + 16 >= rooted + 16 + lag) {
           roots(rooted);
           rooted += 16;
@@ -216,8 +218,9 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
       for (; k < take; k += 8) {
         const int part = take - k < 8 ? take - k : 8;
         const auto lanes = static_cast<__mmask8>((1u << part) - 1);
-        _mm256_mask_storeu_ps(to + k, lanes,
-                              square(_mm512_maskz_loadu_pd(lanes, wx + k), _mm512_maskz_loadu_pd(lanes, wy + k)));
+        _mm256_mask_storeu_ps(
+            to + k, lanes,
+            square(_mm512_maskz_loadu_pd(lanes, wx + k), _mm512_maskz_loadu_pd(lanes, wy + k)));
       }
       filled += take;
       j += take;
@@ -270,7 +273,8 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
   pair_loop(out, n, cx, cy, true);
 }
 
-void write_distances_avx512_rows(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+void write_distances_avx512_rows(dmatrix_file& out, std::int32_t n, const float* cx,
+                                 const float* cy) {
   pair_loop(out, n, cx, cy, false);
 }
 

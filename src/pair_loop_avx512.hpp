@@ -17,6 +17,7 @@ void write_distances_avx512(dmatrix_file& out, std::int32_t n, const float* cx, 
 
 // The same, with the coordinates widened to double row by row, as for a
 // point count too large to widen them all at once.
-void write_distances_avx512_rows(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy);
+void write_distances_avx512_rows(dmatrix_file& out, std::int32_t n, const float* cx,
+                                 const float* cy);
 
 }  // namespace dmatrix

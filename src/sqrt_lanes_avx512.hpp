@@ -57,7 +57,8 @@ inline __m512 sqrt_settled16(__m512 x, __mmask16& settled) {
   // the single below r, less 23, given to share (whose own is -1) by
   // adding to its bit pattern; r is at least 2^-50 here, so the result
   // is a normal single
-  constexpr std::int32_t share_less_150 = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(share)) - (150 << 23);
+  constexpr std::int32_t share_less_150 =
+      static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(share)) - (150 << 23);
   const __m512 share_u = _mm512_castsi512_ps(_mm512_add_epi32(
       _mm512_and_si512(_mm512_sub_epi32(_mm512_castps_si512(r), _mm512_set1_epi32(1)),
                        _mm512_set1_epi32(0x7F800000)),
