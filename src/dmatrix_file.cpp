@@ -1,7 +1,15 @@
 #include "dmatrix_file.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "fail.hpp"
 
@@ -17,6 +25,54 @@ constexpr std::size_t piece_size = std::size_t{256} << 10;
 constexpr std::size_t buffer_size = piece_size + stretch_lines * line_room;
 char out_buffer[buffer_size];
 
+// How far ahead of the writes the file's blocks are asked for.
+constexpr std::uint64_t ask_ahead = std::uint64_t{64} << 20;
+
+// Asks for the blocks of the next `size` bytes and some way past them,
+// where the system can; where it cannot, the writes find their own
+// blocks, as they would anyway, and it is not asked again.
+void ask_for_blocks(dmatrix_file& f, std::size_t size) {
+#if defined(__linux__)
+  if (f.written + size <= f.asked || f.asked >= f.expected) return;
+  const std::uint64_t more = std::min(ask_ahead, f.expected - f.asked);
+  f.asking = true;
+  if (fallocate(fileno(f.file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(f.asked),
+                static_cast<off_t>(more)) != 0) {
+    f.expected = 0;
+    return;
+  }
+  f.asked += more;
+#else
+  (void)f;
+  (void)size;
+#endif
+}
+
+// Gives back the blocks asked for past the file's end (a cut to its own
+// size keeps every byte): a run that fails leaves only its lines.
+void give_back_blocks(dmatrix_file& f) {
+#if defined(__linux__)
+  if (!f.asking) return;
+  f.asking = false;
+  const int fd = fileno(f.file);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int cut = ftruncate(fd, st.st_size);  // nothing to do if it cannot
+    (void)cut;
+  }
+#else
+  (void)f;
+#endif
+}
+
+// One write of `size` bytes from `data`; whether all of them went.
+bool hand_over(dmatrix_file& f, const char* data, std::size_t size) {
+  ask_for_blocks(f, size);
+  const std::size_t put = std::fwrite(data, 1, size, f.file);
+  f.written += put;
+  return put == size;
+}
+
 // The file being written, if any.  A failure ends the process through the
 // standard exit path, and what was computed before it must reach the file
 // as it would from a stream's own buffer.
@@ -25,15 +81,16 @@ dmatrix_file* open_file = nullptr;
 void flush_at_exit() {
   dmatrix_file* f = open_file;
   open_file = nullptr;
-  if (f != nullptr && f->len != 0) {
-    std::fwrite(f->buf, 1, f->len, f->file);  // nothing is left to report to
+  if (f == nullptr) return;
+  if (f->len != 0) {
+    hand_over(*f, f->buf, f->len);  // nothing is left to report to
     f->len = 0;
   }
+  give_back_blocks(*f);
 }
 
 [[noreturn]] void write_failed(dmatrix_file& f) {
-  f.len = 0;  // the exit path must not try again
-  open_file = nullptr;
+  f.len = 0;  // the exit path must not try again, only give back
   fail(msg_dmatrix_write);
 }
 
@@ -53,13 +110,17 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file) {
   f.len = 0;
   f.cap = buffer_size;
   f.piece = piece_size;
+  f.written = 0;
+  f.expected = 0;
+  f.asked = 0;
+  f.asking = false;
   static const bool registered = std::atexit(flush_at_exit) == 0;
   (void)registered;
   open_file = &f;
 }
 
 void flush_dmatrix(dmatrix_file& f) {
-  if (f.len != 0 && std::fwrite(f.buf, 1, f.len, f.file) != f.len) write_failed(f);
+  if (f.len != 0 && !hand_over(f, f.buf, f.len)) write_failed(f);
   f.len = 0;
 }
 
@@ -69,7 +130,7 @@ void write_pieces(dmatrix_file& f) {
     flush_dmatrix(f);
     return;
   }
-  if (std::fwrite(f.buf, 1, whole, f.file) != whole) write_failed(f);
+  if (!hand_over(f, f.buf, whole)) write_failed(f);
   f.len -= whole;
   std::memmove(f.buf, f.buf + whole, f.len);
 }
@@ -77,6 +138,7 @@ void write_pieces(dmatrix_file& f) {
 int close_dmatrix(dmatrix_file& f) {
   flush_dmatrix(f);
   if (std::fflush(f.file) != 0) write_failed(f);
+  give_back_blocks(f);
   std::FILE* file = f.file;
   f.file = nullptr;
   open_file = nullptr;
@@ -87,6 +149,12 @@ int close_dmatrix(dmatrix_file& f) {
 char* distance_lines(char* p, const float* d, int count) {
   for (int k = 0; k < count; ++k) p = distance_line(p, d[k]);
   return p;
+}
+
+void expect_lines(dmatrix_file& f, std::uint64_t lines) {
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t now = f.written + f.len;
+  f.expected = lines > (most - now) / shortest_line ? most : now + lines * shortest_line;
 }
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real) {

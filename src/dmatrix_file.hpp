@@ -18,12 +18,23 @@ namespace dmatrix {
 // that wander.  A write that fails ends the run with
 // "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n", so a full
 // disk never leaves a cut file that looks finished.
+//
+// Where the system allows it (Linux), the file's blocks are also asked for
+// some way ahead of the writes, up to the size the file will at least
+// reach (see expect_lines): writing into blocks already there is quicker
+// than having each write find new ones.  Whatever was asked for past the
+// file's end is given back when it is closed and when a failure ends the
+// run.
 struct dmatrix_file {
   std::FILE* file = nullptr;
   char* buf = nullptr;
   std::size_t len = 0;
   std::size_t cap = 0;
   std::size_t piece = 0;  // the write size while the run goes on
+  std::uint64_t written = 0;   // bytes handed to the file
+  std::uint64_t expected = 0;  // the size the file will at least reach
+  std::uint64_t asked = 0;     // blocks asked for up to this offset
+  bool asking = false;         // whether blocks were asked for at all
 };
 
 // Creates or truncates `path`; when it cannot, fails with
@@ -37,6 +48,14 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file);
 int close_dmatrix(dmatrix_file& f);
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real);
+
+// The file will get at least `lines` more distance lines, each at least
+// shortest_line bytes, after what it has now.
+void expect_lines(dmatrix_file& f, std::uint64_t lines);
+
+// The field of a distance is at least 12 characters wide, and the line
+// end takes 2.
+inline constexpr std::size_t shortest_line = 14;
 
 // Writes everything that is buffered.
 void flush_dmatrix(dmatrix_file& f);

@@ -51,6 +51,8 @@ int build_distance_matrix() {
   dmatrix_file out;
   open_dmatrix(out, "dmatrix.txt");
   write_header(out, n, aux_int, aux_real);
+  expect_lines(out,
+               n < 2 ? 0 : static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n - 1) / 2);
   write_distances(out, n, cx, cy);
   const int closed = close_dmatrix(out);
   std::free(cy);

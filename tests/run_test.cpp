@@ -2,6 +2,8 @@
 // coord.txt; the test compares the bytes of dmatrix.txt, standard output
 // and the exit status.
 
+#include <sys/stat.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +190,35 @@ TEST(Run, SquaredDistanceThatIsNotANumber) {
   EXPECT_EQ(o.out, console("\nSqrt of nonpositive number\n"));
   expect_quiet_stderr(o);
   EXPECT_EQ(o.dmatrix, "3 0       0.000\r\n    -1.#IND0\r\n    -1.#IND0\r\n");
+}
+
+TEST(Run, KeepsNoDiskBlocksPastTheFileEnd) {
+  // The blocks of dmatrix.txt are asked for ahead of the writes; a run
+  // that fails gives back those it did not fill, and one that ends well
+  // asks for no more than it fills.  1500 points: 15.7 MB of lines.
+  if (windows_binary) GTEST_SKIP() << "blocks are asked for ahead only on Linux";
+  std::string points;
+  for (int i = 0; i < 1498; ++i) points += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
+  const struct {
+    const char* name;
+    std::string coord;
+    int status;
+  } cases[] = {
+      {"the first squared distance is not a number", "1500 0 0\n1e39 0\n1e39 1\n" + points, 1},
+      {"every line written", "1500 0 0\n0 0\n5 5\n" + points, 1},
+  };
+  for (const auto& c : cases) {
+    folder f;
+    spit(f.path / "coord.txt", c.coord);
+    const outcome o = run_in(f.path);
+    EXPECT_EQ(o.status, c.status) << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat((f.path / "dmatrix.txt").c_str(), &st), 0) << c.name;
+    // What the file system rounds up to, and no more.
+    EXPECT_LE(static_cast<long long>(st.st_blocks) * 512,
+              static_cast<long long>(st.st_size) + 65536)
+        << c.name << ": " << st.st_size << " bytes in " << st.st_blocks << " blocks of 512";
+  }
 }
 
 }  // namespace
