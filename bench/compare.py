@@ -158,20 +158,26 @@ def timed(args, tools):
     if free < 4 * size + 256 * MIB:
         sys.exit(f"compare: {free / MIB:.0f} MiB free in {folder}, need about {4 * size / MIB:.0f} MiB")
 
-    dirs = {name: os.path.join(folder, name) for name in ("dmatrix", "yardstick", "floor")}
+    dirs = {name: os.path.join(folder, name) for name in ("dmatrix", "yardstick", "floor", "floor_ahead")}
     coord = generate(tools, dirs["dmatrix"], n, args.seed)
     os.makedirs(dirs["yardstick"], exist_ok=True)
     os.makedirs(dirs["floor"], exist_ok=True)
+    os.makedirs(dirs["floor_ahead"], exist_ok=True)
     shutil.copyfile(coord, os.path.join(dirs["yardstick"], "coord.txt"))
     outputs = {
         "dmatrix": os.path.join(dirs["dmatrix"], "dmatrix.txt"),
         "yardstick": os.path.join(dirs["yardstick"], "dmatrix.txt"),
         "floor": os.path.join(dirs["floor"], "floor.txt"),
+        "floor_ahead": os.path.join(dirs["floor_ahead"], "floor.txt"),
     }
     commands = {
         "dmatrix": [tools["dmatrix"]],
         "yardstick": [tools["yardstick"]],
         "floor": [tools["write_bytes"], outputs["floor"], str(size), str(args.floor_buffer)],
+        # The same writes with the file's blocks asked for ahead of them,
+        # as the tool does on Linux (64 MiB at a time).
+        "floor_ahead": [tools["write_bytes"], outputs["floor_ahead"], str(size), str(args.floor_buffer),
+                        str(64 * MIB)],
     }
 
     print(f"N = {n}: {pairs} distance lines, {size} bytes ({size / 1e6:.1f} MB) per output")
@@ -180,7 +186,9 @@ def timed(args, tools):
     print(f"scratch folder {folder}, {args.rounds} rounds, interleaved; floor in writes of {args.floor_buffer} bytes")
     print(f"load average at start {os.getloadavg()[0]:.2f} (other work on the machine slows every contender)")
 
-    names = ["dmatrix", "floor"] if args.no_yardstick else ["dmatrix", "yardstick", "floor"]
+    names = ["dmatrix", "floor", "floor_ahead"]
+    if not args.no_yardstick:
+        names.insert(1, "yardstick")
     results = {name: [] for name in names}
     hashes = {name: [] for name in names}
     ties = None
@@ -199,7 +207,7 @@ def timed(args, tools):
                 if got != size:
                     sys.exit(f"compare: {name} wrote {got} bytes, expected {size}")
                 results[name].append(res)
-                if name != "floor":
+                if not name.startswith("floor"):
                     hashes[name].append(file_hash(outputs[name]))
                 print(f"  round {rnd + 1} {name:<9} {res['wall']:8.3f} s  "
                       f"cpu {res['user'] + res['sys']:7.3f} s  peak {fmt_mib(res['maxrss_kib'])}", flush=True)
@@ -232,6 +240,8 @@ def timed(args, tools):
               f"{best['yardstick'] / best['dmatrix']:.2f}x best")
     print(f"time dmatrix / floor:          {med['dmatrix'] / med['floor']:.2f} median, "
           f"{best['dmatrix'] / best['floor']:.2f} best")
+    print(f"time dmatrix / floor_ahead:    {med['dmatrix'] / med['floor_ahead']:.2f} median, "
+          f"{best['dmatrix'] / best['floor_ahead']:.2f} best (the floor's blocks asked for ahead too)")
     if not args.no_yardstick:
         print(f"by median cpu seconds:         {cpu_med['yardstick'] / cpu_med['dmatrix']:.2f}x speed-up, "
               f"{cpu_med['dmatrix'] / cpu_med['floor']:.2f} times the floor")
