@@ -34,29 +34,32 @@ constexpr std::uint64_t ask_ahead = std::uint64_t{64} << 20;
 void ask_for_blocks(dmatrix_file& f, std::size_t size) {
 #if defined(__linux__)
   if (f.written + size <= f.asked || f.asked >= f.expected) return;
-  const std::uint64_t more = std::min(ask_ahead, f.expected - f.asked);
-  f.asking = true;
-  if (fallocate(fileno(f.file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(f.asked),
+  const std::uint64_t from = f.asked;
+  const std::uint64_t more = std::min(ask_ahead, f.expected - from);
+  // Counted as asked for even when the call fails: it may have got some.
+  f.asked += more;
+  if (fallocate(fileno(f.file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                 static_cast<off_t>(more)) != 0) {
     f.expected = 0;
-    return;
   }
-  f.asked += more;
 #else
   (void)f;
   (void)size;
 #endif
 }
 
-// Gives back the blocks asked for past the file's end (a cut to its own
-// size keeps every byte): a run that fails leaves only its lines.
+// Gives back the blocks asked for past the file's end, by cutting the file
+// to its own size, which keeps every byte: a run that fails leaves only
+// its lines.
 void give_back_blocks(dmatrix_file& f) {
 #if defined(__linux__)
-  if (!f.asking) return;
-  f.asking = false;
+  const std::uint64_t asked = f.asked;
+  f.asked = 0;
+  if (asked == 0) return;
   const int fd = fileno(f.file);
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) < asked) {
     const int cut = ftruncate(fd, st.st_size);  // nothing to do if it cannot
     (void)cut;
   }
@@ -113,7 +116,6 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file) {
   f.written = 0;
   f.expected = 0;
   f.asked = 0;
-  f.asking = false;
   static const bool registered = std::atexit(flush_at_exit) == 0;
   (void)registered;
   open_file = &f;

@@ -34,7 +34,6 @@ struct dmatrix_file {
   std::uint64_t written = 0;   // bytes handed to the file
   std::uint64_t expected = 0;  // the size the file will at least reach
   std::uint64_t asked = 0;     // blocks asked for up to this offset
-  bool asking = false;         // whether blocks were asked for at all
 };
 
 // Creates or truncates `path`; when it cannot, fails with
