@@ -1,7 +1,6 @@
 #include "pair_loop_avx512.hpp"
 
 #include <cstddef>
-#include <memory>
 #include <new>
 
 #include "distance_field_avx512.hpp"
@@ -74,14 +73,15 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // previous block's text is complete, this block's lines before it are
   // written and the length brought up to date, since the exit path writes
   // out what the buffer holds, and then the iteration fails on it.
-  std::unique_ptr<double[]> widened;
-  if (widen_once && n <= widened_most) {
-    // Without the memory, the rows are widened as they come.
-    widened.reset(new (std::nothrow) double[2 * static_cast<std::size_t>(n)]);
-    if (widened) {
-      widen(cx, widened.get(), n);
-      widen(cy, widened.get() + n, n);
-    }
+  // Without the memory, the rows are widened as they come.  (A plain
+  // pointer: no template of a shared header is instantiated with this
+  // file's flags.)
+  double* const widened = widen_once && n <= widened_most
+                              ? new (std::nothrow) double[2 * static_cast<std::size_t>(n)]
+                              : nullptr;
+  if (widened != nullptr) {
+    widen(cx, widened, n);
+    widen(cy, widened + n, n);
   }
   alignas(64) double window[2][block];
   alignas(64) float sq[2][block];
@@ -186,9 +186,9 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
       // The columns j.. of this row, widened to double.
       const double* wx = nullptr;
       const double* wy = nullptr;
-      if (widened) {
-        wx = widened.get() + j;
-        wy = widened.get() + n + j;
+      if (widened != nullptr) {
+        wx = widened + j;
+        wy = widened + n + j;
       } else {
         widen(cx + j, window[0], take);
         widen(cy + j, window[1], take);
@@ -265,6 +265,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     b = next;
   }
   out.len = static_cast<std::size_t>(p - base);
+  delete[] widened;
 }
 
 }  // namespace
