@@ -84,9 +84,11 @@ inline __m512 sqrt_lanes16(__m512 x, __mmask16& settled) {
 //
 // plain_start, plain_pass and plain_root are that loop a pass at a time,
 // for callers that run other work between the passes (each pass waits on
-// two divisions); plain_lanes8 runs it through.
+// two divisions); plain_lanes8 runs it through.  The guess g of a lane is
+// its root once the lane's passes are over: a zero starts at +0 and never
+// passes.
 struct plain_state {
-  __m512d x, g, next;
+  __m512d x, g;
   __mmask8 active;
 };
 
@@ -94,8 +96,8 @@ inline plain_state plain_start(__m256 x) {
   plain_state s;
   s.x = _mm512_cvtps_pd(x);
   s.active = _mm512_cmp_pd_mask(s.x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-  s.g = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_div_pd(s.x, _mm512_set1_pd(2.0))));
-  s.next = _mm512_setzero_pd();
+  s.g = _mm512_maskz_mov_pd(
+      s.active, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_div_pd(s.x, _mm512_set1_pd(2.0)))));
   return s;
 }
 
@@ -106,14 +108,13 @@ inline void plain_pass(plain_state& s) {
   const __m512d t = _mm512_mul_pd(_mm512_add_pd(_mm512_div_pd(s.x, s.g), s.g), _mm512_set1_pd(0.5));
   const __m512d n = single(t);
   const __m512d r = single(_mm512_div_pd(_mm512_and_pd(_mm512_sub_pd(n, s.g), magnitude), s.g));
-  s.next = _mm512_mask_mov_pd(s.next, s.active, n);
   s.g = _mm512_mask_mov_pd(s.g, s.active, n);
   s.active = _mm512_mask_cmp_pd_mask(s.active, r, _mm512_set1_pd(0.00001),
                                      _CMP_GT_OQ);  // not a number ends it
 }
 
 inline __m256 plain_root(const plain_state& s) {
-  const __m256 root = _mm512_cvtpd_ps(s.next);
+  const __m256 root = _mm512_cvtpd_ps(s.g);
   const __mmask8 nan = _mm256_cmp_ps_mask(root, root, _CMP_UNORD_Q);
   return _mm256_mask_mov_ps(root, nan, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0xFFC00000u))));
 }
