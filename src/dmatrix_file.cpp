@@ -126,15 +126,17 @@ void flush_dmatrix(dmatrix_file& f) {
   f.len = 0;
 }
 
-void write_pieces(dmatrix_file& f) {
+char* write_pieces(dmatrix_file& f, char* end) {
+  f.len = static_cast<std::size_t>(end - f.buf);
   const std::size_t whole = f.piece == 0 ? 0 : f.len - f.len % f.piece;
   if (whole == 0) {
     flush_dmatrix(f);
-    return;
+  } else {
+    if (!hand_over(f, f.buf, whole)) write_failed(f);
+    f.len -= whole;
+    std::memmove(f.buf, f.buf + whole, f.len);
   }
-  if (!hand_over(f, f.buf, whole)) write_failed(f);
-  f.len -= whole;
-  std::memmove(f.buf, f.buf + whole, f.len);
+  return f.buf + f.len;
 }
 
 int close_dmatrix(dmatrix_file& f) {

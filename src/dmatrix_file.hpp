@@ -59,10 +59,10 @@ inline constexpr std::size_t shortest_line = 14;
 // Writes everything that is buffered.
 void flush_dmatrix(dmatrix_file& f);
 
-// Makes room: writes the buffer's whole pieces and moves what is left
-// over, less than a piece, to its start (all of it when it holds less
-// than a piece).
-void write_pieces(dmatrix_file& f);
+// Makes room in a buffer filled up to `end`: writes its whole pieces and
+// moves what is left over, less than a piece, to its start (all of it
+// when it holds less than a piece); returns where the next byte goes.
+char* write_pieces(dmatrix_file& f, char* end);
 
 // Room one line needs in the buffer.
 inline constexpr std::size_t line_room = max_number_text + 2;

@@ -49,11 +49,7 @@ void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, c
         sq[k] = static_cast<float>(dx * dx + dy * dy);
       }
       newton_sqrt_fast_lanes(sq, root, len);
-      if (p > limit) {
-        out.len = static_cast<std::size_t>(p - base);
-        write_pieces(out);
-        p = base + out.len;
-      }
+      if (p > limit) p = write_pieces(out, p);
       for (int k = 0; k < len; ++k) {
         const float d = root[k];
         char* end = format_distance_fast(p, d);

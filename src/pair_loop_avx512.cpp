@@ -98,11 +98,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   char* const limit = out.buf + (out.cap - stretch_lines * line_room);
   char* p = out.buf + out.len;
   const auto room = [&] {
-    if (p > limit) {
-      out.len = static_cast<std::size_t>(p - base);
-      write_pieces(out);
-      p = base + out.len;
-    }
+    if (p > limit) p = write_pieces(out, p);
   };
   // A pass of the iteration on the chains still active.
   const auto pass = [&] {
