@@ -202,16 +202,15 @@ TEST(Run, KeepsNoDiskBlocksPastTheFileEnd) {
   const struct {
     const char* name;
     std::string coord;
-    int status;
   } cases[] = {
-      {"the first squared distance is not a number", "1500 0 0\n1e39 0\n1e39 1\n" + points, 1},
-      {"every line written", "1500 0 0\n0 0\n5 5\n" + points, 1},
+      {"the first squared distance is not a number", "1500 0 0\n1e39 0\n1e39 1\n" + points},
+      {"every line written", "1500 0 0\n0 0\n5 5\n" + points},
   };
   for (const auto& c : cases) {
     folder f;
     spit(f.path / "coord.txt", c.coord);
     const outcome o = run_in(f.path);
-    EXPECT_EQ(o.status, c.status) << c.name;
+    EXPECT_EQ(o.status, 1) << c.name;
     struct stat st {};
     ASSERT_EQ(stat((f.path / "dmatrix.txt").c_str(), &st), 0) << c.name;
     // What the file system rounds up to, and no more.
