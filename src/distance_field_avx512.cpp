@@ -6,10 +6,6 @@ namespace dmatrix {
 // function of a shared header, compiled with these flags, could be the
 // copy the linker keeps for every caller, the baseline's included.
 
-bool distance_lines32_fast_avx512(const float* d) {
-  return field_avx512::fast32(_mm512_loadu_ps(d), _mm512_loadu_ps(d + 16));
-}
-
 char* distance_lines32_avx512(char* out, const float* d) {
   return field_avx512::lines32(out, _mm512_loadu_ps(d), _mm512_loadu_ps(d + 16));
 }

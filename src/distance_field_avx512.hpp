@@ -1,13 +1,14 @@
 // The distance field of 32 lines at once with AVX-512 (F, BW, DQ, VBMI):
 // for 32 distances on the fast path of format_distance_fast (non-negative
-// and below 10^6), the 32 lines of dmatrix.txt, each the field
-// format_fixed(v, 12, 5) and the line end CR LF, 448 bytes in seven
-// whole-register stores.  Compiled only for x86-64 (see CMakeLists.txt);
-// callers make sure the processor has the features.
+// and below 10^6) whose decimals do not round up into the whole part, the
+// 32 lines of dmatrix.txt, each the field format_fixed(v, 12, 5) and the
+// line end CR LF, 448 bytes in seven whole-register stores.  Compiled only
+// for x86-64 (see CMakeLists.txt); callers make sure the processor has the
+// features.
 //
 // How the characters come out, per line: the whole part ip and the five
 // decimals q (as in format_distance_fast: q is the fraction times 10^5
-// rounded half up, carrying into ip), then six pairs of digits below 100,
+// rounded half up), then six pairs of digits below 100,
 // XH XL YH (ip) and YL ZH ZL (q), all in single precision where every
 // step is exact: the floors come from sums and products rounded down
 // (the embedded rounding of AVX-512), the remainders from fused
@@ -29,11 +30,9 @@
 
 namespace dmatrix {
 
-// Whether all of d[0..32) take the fast path of the distance field.
-bool distance_lines32_fast_avx512(const float* d);
-
-// The 32 lines of d[0..32), which must all take the fast path, at out;
-// returns out + 448.
+// The 32 lines of d[0..32) at out, returning out + 448, when these lines
+// can take them all (see make_codes); otherwise nullptr, and nothing is
+// written.
 char* distance_lines32_avx512(char* out, const float* d);
 
 #if defined(DMATRIX_FIELD_AVX512)
@@ -159,31 +158,34 @@ inline __mmask16 fast16(__m512 v) {
   return _mm512_cmple_epu32_mask(_mm512_castps_si512(v), _mm512_set1_epi32(static_cast<int>(fast_limit)));
 }
 
-// Whether all 32 values of v0 and v1 are on the fast path.
-inline bool fast32(__m512 v0, __m512 v1) { return (fast16(v0) & fast16(v1)) == 0xFFFF; }
-
 inline __m512i load(const std::uint8_t* table) { return _mm512_load_si512(table); }
 
 // The six pair codes of 16 lines: XH XL YH YL in bytes, four lines of
 // each 128-bit lane their XH XL words then their YH YL words; ZH ZL, the
-// low bytes of 32-bit lanes.
-inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
+// low bytes of 32-bit lanes.  Returns the lanes whose decimals round up
+// to 10^5, which would carry into the whole part: those lines are left to
+// the caller (about one in 200 000 here), so that the whole part is the
+// floor alone and everything after it need not wait on the rounding.
+inline __mmask16 pairs16(__m512 v, __m512i& xy, __m512i& z) {
   constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   const auto splat = [](float f) { return _mm512_set1_ps(f); };
   // x + 2^23 rounded down is 2^23 + floor(x) for 0 <= x < 2^23: every
   // integer there is a single, and nothing between them.
   const __m512 magic = splat(8388608.0f);
-  const __m512 whole = _mm512_sub_ps(_mm512_add_round_ps(v, magic, down), magic);
-  const __m512 frac = _mm512_sub_ps(v, whole);  // exact
+  // The fraction in one step (x less its floor, exact), the whole part
+  // from it, also exact.
+  const __m512 frac = _mm512_reduce_ps(v, down);
+  const __m512 ip = _mm512_sub_ps(v, frac);
   // frac * 10^5 + 0.5 rounded down once: below 2^24, so its floor is the
-  // floor of the exact value, the decimals rounded half up; 10^5 of them
-  // carry into the whole part.
+  // floor of the exact value, the decimals rounded half up.  q is kept
+  // 256 times over, which costs nothing here and saves a product below
+  // (the quotients of q take their inverses 256 times smaller, the same
+  // products exactly).
   const __m512 e5 = splat(100000.0f);
   const __m512 qy = _mm512_fmadd_round_ps(frac, e5, splat(0.5f), down);
   const __mmask16 carry = _mm512_cmp_ps_mask(qy, e5, _CMP_GE_OQ);
-  const __m512 ip = _mm512_mask_add_ps(whole, carry, whole, splat(1.0f));
-  const __m512 q = _mm512_maskz_sub_ps(static_cast<__mmask16>(~carry),
-                                       _mm512_add_round_ps(qy, magic, down), magic);
+  const __m512 q256 = _mm512_fmadd_ps(_mm512_add_round_ps(qy, magic, down), splat(256.0f),
+                                      splat(-256.0f * 8388608.0f));
   // The quotient of an integer n by d: n times 1/d rounded up by three
   // units, plus 2^23, rounded down once, is 2^23 + floor(n / d): that
   // excess, 2e-7 to 4e-7 relative, stays under 1/n for every n here
@@ -196,15 +198,17 @@ inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
   const __m512 xh = quotient(ip, 0x38D1B71Au);  // 1e-4
   const __m512 r1 = _mm512_fnmadd_ps(xh, splat(10000.0f), ip);
   const __m512 xl = quotient(r1, 0x3C23D70Du);  // 1e-2
-  const __m512 yl = quotient(q, 0x3A831272u);  // 1e-3
-  const __m512 r2 = _mm512_fnmadd_ps(yl, splat(1000.0f), q);
-  const __m512 zh = quotient(r2, 0x3C23D70Du);
+  // Below 2^-8 of the exponent field: the inverse divided by 256.
+  constexpr std::uint32_t by256 = 8u << 23;
+  const __m512 yl = quotient(q256, 0x3A831272u - by256);  // 1e-3
+  const __m512 r2_256 = _mm512_fnmadd_ps(yl, splat(256000.0f), q256);
+  const __m512 zh = quotient(r2_256, 0x3C23D70Du - by256);  // 1e-2
   // Two codes a word, the first in the low byte, each word below 2^16 and
   // so exact: XH + 256 XL, YH + 256 YL with YH = r1 - 100 XL, and
   // ZH + 256 ZL = 256 r2 - 25599 ZH.
   __m512 w1 = _mm512_fmadd_ps(xl, splat(256.0f), xh);
   __m512 w2 = _mm512_fnmadd_ps(xl, splat(100.0f), _mm512_fmadd_ps(yl, splat(256.0f), r1));
-  const __m512 w3 = _mm512_fmadd_ps(zh, splat(-25599.0f), _mm512_mul_ps(r2, splat(256.0f)));
+  const __m512 w3 = _mm512_fmadd_ps(zh, splat(-25599.0f), r2_256);
   // Leading blanks of the whole part, from its size alone.
   const auto blank = [&](__m512 w, float below, int add) {
     return _mm512_mask_add_ps(w, _mm512_cmp_ps_mask(ip, splat(below), _CMP_LT_OQ), w,
@@ -214,6 +218,7 @@ inline void pairs16(__m512 v, __m512i& xy, __m512i& z) {
   w2 = blank(w2, 10.0f, code_last_alone);
   xy = _mm512_packus_epi32(_mm512_cvttps_epi32(w1), _mm512_cvttps_epi32(w2));
   z = _mm512_cvttps_epi32(w3);
+  return carry;
 }
 
 // A mask from the table in memory, one load, rather than built from an
@@ -224,23 +229,25 @@ inline __mmask64 load_mask(const std::uint64_t& bits) {
   return k;
 }
 
-// The pair codes of 32 lines: those of v0 (the first 16) and v1, all on
-// the fast path.  Making them is a long chain of dependent steps and
-// laying them out is a shorter one that mostly waits on the shuffle unit,
-// so a caller that makes the codes of the next 32 lines before it lays
-// out these keeps both at work (about a fifth faster than one after the
-// other).
+// The pair codes of 32 lines: those of v0 (the first 16) and v1.  Making
+// them is a long chain of dependent steps and laying them out is a
+// shorter one that mostly waits on the shuffle unit, so a caller that
+// makes the codes of the next 32 lines before it lays out these keeps
+// both at work (about a fifth faster than one after the other).
 struct codes32 {
   __m512i xy0, xy1, z;
 };
 
-inline codes32 make_codes(__m512 v0, __m512 v1) {
-  codes32 c;
+// The codes of v0 and v1 in c; whether they are the lines of all 32
+// values, that is, whether every value is on the fast path and none has
+// decimals that round up into its whole part.  When not, the codes are of
+// no use, and the caller writes these lines another way.
+inline bool make_codes(__m512 v0, __m512 v1, codes32& c) {
   __m512i z0, z1;
-  pairs16(v0, c.xy0, z0);
-  pairs16(v1, c.xy1, z1);
+  const __mmask16 carry0 = pairs16(v0, c.xy0, z0);
+  const __mmask16 carry1 = pairs16(v1, c.xy1, z1);
   c.z = _mm512_packus_epi32(z0, z1);
-  return c;
+  return (fast16(v0) & fast16(v1) & static_cast<__mmask16>(~(carry0 | carry1))) == 0xFFFF;
 }
 
 // The 32 lines of the codes c at out; returns out + 448.
@@ -284,8 +291,12 @@ inline char* lay_out(char* out, const codes32& c) {
   return out + 448;
 }
 
-// The 32 lines of v0 (the first 16) and v1, all on the fast path.
-inline char* lines32(char* out, __m512 v0, __m512 v1) { return lay_out(out, make_codes(v0, v1)); }
+// The 32 lines of v0 (the first 16) and v1 at out, returning out + 448,
+// if make_codes takes them; otherwise nullptr.
+inline char* lines32(char* out, __m512 v0, __m512 v1) {
+  codes32 c;
+  return make_codes(v0, v1, c) ? lay_out(out, c) : nullptr;
+}
 
 }  // namespace field_avx512
 #endif

@@ -106,10 +106,10 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     if (chain[1].active != 0) plain_pass(chain[1]);
   };
   // The text of root[b][from..to), making room as it goes, a pass after
-  // each group of 32 lines.  A group where every line takes the distance
-  // field's fast path is held as its codes and laid out once the codes of
-  // the next group are made (see field_avx512::codes32); the others are
-  // written line by line, after the group held.  A stretch that starts
+  // each group of 32 lines.  A group whose codes make its lines (see
+  // field_avx512::make_codes) is held as its codes and laid out once the
+  // codes of the next group are made; the others are written line by
+  // line, after the group held.  A stretch that starts
   // with a group held is a group shorter, so that no stretch puts more
   // than stretch_lines lines in the buffer.
   const auto text = [&](int b, int from, int to) {
@@ -126,8 +126,8 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
       for (; from + 32 <= end; from += 32) {
         const __m512 v0 = _mm512_load_ps(root[b] + from);
         const __m512 v1 = _mm512_load_ps(root[b] + from + 16);
-        if (field_avx512::fast32(v0, v1)) {
-          const field_avx512::codes32 next = field_avx512::make_codes(v0, v1);
+        field_avx512::codes32 next;
+        if (field_avx512::make_codes(v0, v1, next)) {
           let_go();
           held = next;
           holding = true;
