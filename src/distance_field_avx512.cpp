@@ -7,7 +7,11 @@ namespace dmatrix {
 // copy the linker keeps for every caller, the baseline's included.
 
 char* distance_lines32_avx512(char* out, const float* d) {
-  return field_avx512::lines32(out, _mm512_loadu_ps(d), _mm512_loadu_ps(d + 16));
+  return field_avx512::lines32<false>(out, _mm512_loadu_ps(d), _mm512_loadu_ps(d + 16));
+}
+
+char* distance_lines32_mid_avx512(char* out, const float* d) {
+  return field_avx512::lines32<true>(out, _mm512_loadu_ps(d), _mm512_loadu_ps(d + 16));
 }
 
 }  // namespace dmatrix

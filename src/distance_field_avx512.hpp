@@ -32,8 +32,10 @@ namespace dmatrix {
 
 // The 32 lines of d[0..32) at out, returning out + 448, when these lines
 // can take them all (see make_codes); otherwise nullptr, and nothing is
-// written.
+// written.  The _mid lines are those for whole parts from 100 up to 10^5
+// alone, which the pair loop takes where they can.
 char* distance_lines32_avx512(char* out, const float* d);
+char* distance_lines32_mid_avx512(char* out, const float* d);
 
 #if defined(DMATRIX_FIELD_AVX512)
 namespace field_avx512 {
@@ -158,14 +160,33 @@ inline __mmask16 fast16(__m512 v) {
   return _mm512_cmple_epu32_mask(_mm512_castps_si512(v), _mm512_set1_epi32(static_cast<int>(fast_limit)));
 }
 
+// Values from 100 up to the largest single below 10^5, as bit patterns:
+// their whole parts have five digits at most and three at least, so the
+// first pair always has its leading blank and the last never, which
+// spares the lines of such values two comparisons and two steps each.
+// Most distances of points spread over some thousands of units are there.
+inline constexpr std::uint32_t mid_low = 0x42C80000u;
+inline constexpr std::uint32_t mid_high = 0x47C34FFFu;
+
+inline __mmask16 mid16(__m512 v) {
+  const __m512i above =
+      _mm512_sub_epi32(_mm512_castps_si512(v), _mm512_set1_epi32(static_cast<int>(mid_low)));
+  return _mm512_cmple_epu32_mask(above, _mm512_set1_epi32(static_cast<int>(mid_high - mid_low)));
+}
+
+// Whether all 32 values of v0 and v1 are there.
+inline bool mid32(__m512 v0, __m512 v1) { return (mid16(v0) & mid16(v1)) == 0xFFFF; }
+
 inline __m512i load(const std::uint8_t* table) { return _mm512_load_si512(table); }
 
 // The six pair codes of 16 lines: XH XL YH YL in bytes, four lines of
 // each 128-bit lane their XH XL words then their YH YL words; ZH ZL, the
 // low bytes of 32-bit lanes.  Returns the lanes whose decimals round up
 // to 10^5, which would carry into the whole part: those lines are left to
-// the caller (about one in 200 000 here), so that the whole part is the
-// floor alone and everything after it need not wait on the rounding.
+// the caller (only values below 64 can carry), so that the whole part is
+// the floor alone and everything after it need not wait on the rounding.
+// With `mid`, every value must be one of mid16's.
+template <bool mid>
 inline __mmask16 pairs16(__m512 v, __m512i& xy, __m512i& z) {
   constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   const auto splat = [](float f) { return _mm512_set1_ps(f); };
@@ -214,8 +235,13 @@ inline __mmask16 pairs16(__m512 v, __m512i& xy, __m512i& z) {
     return _mm512_mask_add_ps(w, _mm512_cmp_ps_mask(ip, splat(below), _CMP_LT_OQ), w,
                               splat(static_cast<float>(add)));
   };
-  w1 = blank(blank(w1, 100000.0f, code_leading), 1000.0f, 256 * code_leading);
-  w2 = blank(w2, 10.0f, code_last_alone);
+  if constexpr (mid) {
+    w1 = _mm512_add_ps(blank(w1, 1000.0f, 256 * code_leading),
+                       splat(static_cast<float>(code_leading)));
+  } else {
+    w1 = blank(blank(w1, 100000.0f, code_leading), 1000.0f, 256 * code_leading);
+    w2 = blank(w2, 10.0f, code_last_alone);
+  }
   xy = _mm512_packus_epi32(_mm512_cvttps_epi32(w1), _mm512_cvttps_epi32(w2));
   z = _mm512_cvttps_epi32(w3);
   return carry;
@@ -241,13 +267,22 @@ struct codes32 {
 // The codes of v0 and v1 in c; whether they are the lines of all 32
 // values, that is, whether every value is on the fast path and none has
 // decimals that round up into its whole part.  When not, the codes are of
-// no use, and the caller writes these lines another way.
+// no use, and the caller writes these lines another way.  With `mid`, the
+// caller has made sure with mid32 that every value is one of mid16's.
+template <bool mid>
 inline bool make_codes(__m512 v0, __m512 v1, codes32& c) {
   __m512i z0, z1;
-  const __mmask16 carry0 = pairs16(v0, c.xy0, z0);
-  const __mmask16 carry1 = pairs16(v1, c.xy1, z1);
+  const __mmask16 carry0 = pairs16<mid>(v0, c.xy0, z0);
+  const __mmask16 carry1 = pairs16<mid>(v1, c.xy1, z1);
   c.z = _mm512_packus_epi32(z0, z1);
-  return (fast16(v0) & fast16(v1) & static_cast<__mmask16>(~(carry0 | carry1))) == 0xFFFF;
+  const __mmask16 none_carry = static_cast<__mmask16>(~(carry0 | carry1));
+  if constexpr (mid) return none_carry == 0xFFFF;
+  return (fast16(v0) & fast16(v1) & none_carry) == 0xFFFF;
+}
+
+// make_codes with the shorter lines where all 32 values allow them.
+inline bool make_codes(__m512 v0, __m512 v1, codes32& c) {
+  return mid32(v0, v1) ? make_codes<true>(v0, v1, c) : make_codes<false>(v0, v1, c);
 }
 
 // The 32 lines of the codes c at out; returns out + 448.
@@ -292,10 +327,13 @@ inline char* lay_out(char* out, const codes32& c) {
 }
 
 // The 32 lines of v0 (the first 16) and v1 at out, returning out + 448,
-// if make_codes takes them; otherwise nullptr.
+// if make_codes<mid> takes them (with `mid`, only where mid32 allows);
+// otherwise nullptr.
+template <bool mid>
 inline char* lines32(char* out, __m512 v0, __m512 v1) {
   codes32 c;
-  return make_codes(v0, v1, c) ? lay_out(out, c) : nullptr;
+  if (mid && !mid32(v0, v1)) return nullptr;
+  return make_codes<mid>(v0, v1, c) ? lay_out(out, c) : nullptr;
 }
 
 }  // namespace field_avx512

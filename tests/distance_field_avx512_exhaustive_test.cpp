@@ -1,15 +1,15 @@
 // The AVX-512 distance lines against the distance field, on every one of
-// the 2^32 singles, 32 consecutive bit patterns at a time: the lines must
-// take a group exactly when every value in it is on the fast path (+0 up
-// to the largest single below 10^6) and none has decimals that round up
-// into its whole part, and the 32 lines of a group taken must be
-// format_distance's fields, each with CR LF.  The boundaries of the fast
-// path fall on multiples of 32, so every value on it goes through the
-// vector lines once, or is in a group they decline.
+// the 2^32 singles, 32 consecutive bit patterns at a time: each kind of
+// lines must take a group exactly when every value in it is in the kind's
+// span and none has decimals that round up into its whole part, and the
+// 32 lines of a group taken must be format_distance's fields, each with
+// CR LF.  Every value of a span goes through its lines once, or is in a
+// group they decline.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -33,12 +33,30 @@ bool carries(float d) {
   return std::floor(frac * 100000.0 + 0.5) >= 100000.0;
 }
 
+// Each of the vector lines with the bit patterns it must take when no
+// value carries: from +0 up to 10^6 for the lines, from 100 up to 10^5 for
+// the shorter lines of whole parts in that span.  Their boundaries fall on
+// multiples of 32.
+struct lines_kind {
+  const char* name;
+  char* (*lines)(char*, const float*);
+  std::uint32_t from, to;
+};
+const lines_kind kinds[] = {
+    {"lines", dmatrix::distance_lines32_avx512, 0u, 0x49742400u},
+    {"mid lines", dmatrix::distance_lines32_mid_avx512, 0x42C80000u, 0x47C35000u},
+};
+constexpr int kind_count = sizeof kinds / sizeof kinds[0];
+
 TEST(DistanceFieldAvx512Exhaustive, EqualsTheDistanceFieldOnEveryFloat) {
-  if (!dmatrix::avx512_pair_loop_supported()) GTEST_SKIP() << "this processor has no AVX-512 lines to check";
-  constexpr std::uint32_t fast_end = 0x49742400u;  // 10^6
+  if (!dmatrix::avx512_pair_loop_supported())
+    GTEST_SKIP() << "this processor has no AVX-512 lines to check";
   const unsigned workers = dmatrix::testgen::worker_count();
-  std::vector<std::uint64_t> mismatches(workers), written(workers), declined(workers);
-  std::vector<std::uint32_t> first(workers);
+  struct counts {
+    std::uint64_t mismatches = 0, written = 0, declined = 0;
+    std::uint32_t first = 0;
+  };
+  std::vector<std::array<counts, kind_count>> found(workers);
   dmatrix::testgen::on_workers(workers, [&](unsigned w) {
     float d[32];
     char got[448 + 64];
@@ -46,37 +64,48 @@ TEST(DistanceFieldAvx512Exhaustive, EqualsTheDistanceFieldOnEveryFloat) {
     for (std::uint64_t g = std::uint64_t{w} * 32; g <= 0xFFFFFFFFu;
          g += std::uint64_t{workers} * 32) {
       for (int k = 0; k < 32; ++k) d[k] = std::bit_cast<float>(static_cast<std::uint32_t>(g + k));
-      const bool on_fast_path = g < fast_end;
-      const bool taken = on_fast_path && std::none_of(d, d + 32, carries);
-      char* end = dmatrix::distance_lines32_avx512(got, d);
-      bool ok = (end != nullptr) == taken;
-      if (!taken) {
-        if (on_fast_path) declined[w] += 32;
-      } else if (ok) {
-        char* p = want;
-        for (int k = 0; k < 32; ++k) {
-          p = dmatrix::format_distance(p, d[k]);
-          *p++ = '\r';
-          *p++ = '\n';
+      char* p = nullptr;
+      for (int kind = 0; kind < kind_count; ++kind) {
+        counts& c = found[w][kind];
+        const bool in_span = g >= kinds[kind].from && g < kinds[kind].to;
+        const bool taken = in_span && std::none_of(d, d + 32, carries);
+        char* end = kinds[kind].lines(got, d);
+        bool ok = (end != nullptr) == taken;
+        if (!taken) {
+          if (in_span) c.declined += 32;
+        } else if (ok) {
+          if (p == nullptr) {
+            p = want;
+            for (int k = 0; k < 32; ++k) {
+              p = dmatrix::format_distance(p, d[k]);
+              *p++ = '\r';
+              *p++ = '\n';
+            }
+          }
+          ok = end - got == p - want &&
+               std::memcmp(got, want, static_cast<std::size_t>(p - want)) == 0;
+          c.written += 32;
         }
-        ok = end - got == p - want &&
-             std::memcmp(got, want, static_cast<std::size_t>(p - want)) == 0;
-        written[w] += 32;
+        if (!ok && c.mismatches++ == 0) c.first = static_cast<std::uint32_t>(g);
       }
-      if (!ok && mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(g);
     }
   });
-  std::uint64_t all_written = 0;
-  std::uint64_t all_declined = 0;
-  for (unsigned w = 0; w < workers; ++w) {
-    EXPECT_EQ(mismatches[w], 0u) << "first in the group at bits 0x" << std::hex << first[w];
-    all_written += written[w];
-    all_declined += declined[w];
+  for (int kind = 0; kind < kind_count; ++kind) {
+    std::uint64_t written = 0;
+    std::uint64_t declined = 0;
+    for (unsigned w = 0; w < workers; ++w) {
+      const counts& c = found[w][kind];
+      EXPECT_EQ(c.mismatches, 0u) << kinds[kind].name << ": first in the group at bits 0x"
+                                  << std::hex << c.first;
+      written += c.written;
+      declined += c.declined;
+    }
+    EXPECT_EQ(written + declined, std::uint64_t{kinds[kind].to} - kinds[kind].from)
+        << kinds[kind].name;
+    std::printf("%s: %llu values written, %llu in groups declined for a carry\n", kinds[kind].name,
+                static_cast<unsigned long long>(written),
+                static_cast<unsigned long long>(declined));
   }
-  EXPECT_EQ(all_written + all_declined, std::uint64_t{fast_end});
-  std::printf("%llu values on the fast path written, %llu in groups declined for a carry\n",
-              static_cast<unsigned long long>(all_written),
-              static_cast<unsigned long long>(all_declined));
 }
 
 }  // namespace
