@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -83,6 +84,26 @@ std::string path_lines(const path& p, const std::vector<float>& x, const std::ve
   return text;
 }
 
+// Where two texts of lines part, as the line number and both lines; empty
+// when they are the same.  (A plain comparison of texts this long would
+// have the test framework work out their whole difference, which takes
+// more memory than the machine has.)
+std::string first_difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const std::size_t start = want.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t from = start == std::string::npos ? 0 : start + 1;
+  const auto line_at = [from](const std::string& text) {
+    if (from >= text.size()) return std::string("(the end)");
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  const auto line =
+      std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(from), '\n') + 1;
+  return "line " + std::to_string(line) + ": got \"" + line_at(got) + "\", want \"" +
+         line_at(want) + "\"";
+}
+
 struct points {
   std::vector<float> x, y;
 };
@@ -146,6 +167,14 @@ std::vector<points> seeded_sets() {
     c.y.push_back(kind == 0 ? 1.0f : kind == 1 ? 5.0f : -3e19f);
   }
   sets.insert(sets.begin(), std::move(c));  // the largest set stays the last
+  // Points spread over some thousands of units, as most inputs are: nearly
+  // every group of lines has whole parts of three to five digits.
+  points spread;
+  for (int i = 0; i < 400; ++i) {
+    spread.x.push_back(static_cast<float>(next() % 5000000) / 1000.0f);
+    spread.y.push_back(static_cast<float>(next() % 5000000) / 1000.0f);
+  }
+  sets.insert(sets.begin(), std::move(spread));
   return sets;
 }
 
@@ -158,7 +187,8 @@ class PairLoop : public testing::TestWithParam<path> {
 
 TEST_P(PairLoop, EqualsThePlainRuleOnSeededPointSets) {
   for (const points& s : seeded_sets()) {
-    ASSERT_EQ(path_lines(GetParam(), s.x, s.y), plain_lines(s.x, s.y)) << "n = " << s.x.size();
+    ASSERT_EQ(first_difference(path_lines(GetParam(), s.x, s.y), plain_lines(s.x, s.y)), "")
+        << "n = " << s.x.size();
   }
 }
 
@@ -174,7 +204,8 @@ TEST_P(PairLoop, EqualsThePlainRuleThroughASmallBuffer) {
                                   {300 * room + 13, 997},
                                   {600 * room, 300 * room + 5}};
   for (const auto& [cap, piece] : sizes) {
-    ASSERT_EQ(path_lines(GetParam(), s.x, s.y, cap, piece), plain_lines(s.x, s.y))
+    ASSERT_EQ(first_difference(path_lines(GetParam(), s.x, s.y, cap, piece), plain_lines(s.x, s.y)),
+              "")
         << "cap = " << cap << ", piece = " << piece;
   }
 }
@@ -211,7 +242,7 @@ TEST_P(PairLoop, FailsAfterEveryLineBeforeTheNotANumber) {
   std::fclose(f);
   std::filesystem::remove(file);
   EXPECT_EQ(got.size(), want.size());
-  EXPECT_TRUE(got == want);
+  EXPECT_EQ(first_difference(got, want), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PairLoop, testing::ValuesIn(paths),
