@@ -185,7 +185,9 @@ inline __m512i load(const std::uint8_t* table) { return _mm512_load_si512(table)
 // to 10^5, which would carry into the whole part: those lines are left to
 // the caller (only values below 64 can carry), so that the whole part is
 // the floor alone and everything after it need not wait on the rounding.
-// With `mid`, every value must be one of mid16's.
+// With `mid`, every value must be one of mid16's, and none is returned:
+// from 64 up the last place of a single is at least 2^-17, so a fraction
+// is at most 1 - 2^-17 and its decimals round to 99999 at most.
 template <bool mid>
 inline __mmask16 pairs16(__m512 v, __m512i& xy, __m512i& z) {
   constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
@@ -204,7 +206,6 @@ inline __mmask16 pairs16(__m512 v, __m512i& xy, __m512i& z) {
   // products exactly).
   const __m512 e5 = splat(100000.0f);
   const __m512 qy = _mm512_fmadd_round_ps(frac, e5, splat(0.5f), down);
-  const __mmask16 carry = _mm512_cmp_ps_mask(qy, e5, _CMP_GE_OQ);
   const __m512 q256 = _mm512_fmadd_ps(_mm512_add_round_ps(qy, magic, down), splat(256.0f),
                                       splat(-256.0f * 8388608.0f));
   // The quotient of an integer n by d: n times 1/d rounded up by three
@@ -244,7 +245,8 @@ inline __mmask16 pairs16(__m512 v, __m512i& xy, __m512i& z) {
   }
   xy = _mm512_packus_epi32(_mm512_cvttps_epi32(w1), _mm512_cvttps_epi32(w2));
   z = _mm512_cvttps_epi32(w3);
-  return carry;
+  if constexpr (mid) return 0;
+  return _mm512_cmp_ps_mask(qy, e5, _CMP_GE_OQ);
 }
 
 // A mask from the table in memory, one load, rather than built from an

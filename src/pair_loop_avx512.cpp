@@ -76,12 +76,18 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // Without the memory, the rows are widened as they come.  (A plain
   // pointer: no template of a shared header is instantiated with this
   // file's flags.)
-  double* const widened = widen_once && n <= widened_most
-                              ? new (std::nothrow) double[2 * static_cast<std::size_t>(n)]
-                              : nullptr;
+  // Both start on a 64-byte boundary, so that the loads of a row can be
+  // whole cache lines (loads across two lines cost a seventh of the
+  // squares' time).
+  const std::size_t stride = (static_cast<std::size_t>(n) + 7) / 8 * 8;
+  double* const held =
+      widen_once && n <= widened_most ? new (std::nothrow) double[2 * stride + 8] : nullptr;
+  double* const widened =
+      held == nullptr ? nullptr
+                      : held + (-reinterpret_cast<std::uintptr_t>(held) / sizeof(double)) % 8;
   if (widened != nullptr) {
     widen(cx, widened, n);
-    widen(cy, widened + n, n);
+    widen(cy, widened + stride, n);
   }
   alignas(64) double window[2][block];
   alignas(64) float sq[2][block];
@@ -153,14 +159,15 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     chained = 0;
     spilled = 0;
     failing = -1;
-    // The roots of sq[b][k..k+16), and the lanes they leave, up to the
-    // first that is not a number (the run ends there).
-    const auto roots = [&](int k) {
-      __mmask16 settled;
-      _mm512_store_ps(root[b] + k, sqrt_settled16(_mm512_load_ps(sq[b] + k), settled));
-      for (unsigned m = static_cast<std::uint16_t>(~settled); m != 0 && failing < 0; m &= m - 1) {
+    float* const squares = sq[b];
+    float* const roots_of = root[b];
+    // The lanes `left` of squares[k..k+16) that the fast root leaves, up
+    // to the first that is not a number (the run ends there).  Out of
+    // line: the loop below then keeps its own values in registers.
+    const auto note_left = [&](unsigned left, int k) __attribute__((noinline)) {
+      for (unsigned m = left; m != 0 && failing < 0; m &= m - 1) {
         const int at = k + __builtin_ctz(m);
-        if (!(sq[b][at] >= 0.0f)) {
+        if (!(squares[at] >= 0.0f)) {
           failing = at;
         } else if (chained < chained_most) {
           chain_at[chained++] = at;
@@ -168,6 +175,12 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
           spill[spilled++] = at;
         }
       }
+    };
+    // The roots of squares[k..k+16).
+    const auto roots = [&](int k) {
+      __mmask16 settled;
+      _mm512_store_ps(roots_of + k, sqrt_settled16(_mm512_load_ps(squares + k), settled));
+      if (settled != 0xFFFF) note_left(static_cast<std::uint16_t>(~settled), k);
     };
     // The roots follow the squares `lag` lanes behind: the square-root
     // unit then works beside the arithmetic of the squares, and a group's
@@ -179,12 +192,15 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
       const __m512d xi = _mm512_set1_pd(static_cast<double>(cx[i]));
       const __m512d yi = _mm512_set1_pd(static_cast<double>(cy[i]));
       const int take = n - j < block - filled ? static_cast<int>(n - j) : block - filled;
-      // The columns j.. of this row, widened to double.
+      // The columns of this row widened to double, from the 64-byte
+      // boundary at or below column j: `lead` columns before j.
       const double* wx = nullptr;
       const double* wy = nullptr;
+      int lead = 0;
       if (widened != nullptr) {
-        wx = widened + j;
-        wy = widened + n + j;
+        lead = static_cast<int>(j % 8);
+        wx = widened + (j - lead);
+        wy = widened + stride + (j - lead);
       } else {
         widen(cx + j, window[0], take);
         widen(cy + j, window[1], take);
@@ -198,25 +214,36 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
         const __m512d dy = _mm512_sub_pd(yi, y);
         return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)));
       };
-      float* to = sq[b] + filled;
+      // Column j - lead + k of the row goes to sq[b][filled - lead + k].
+      const int end = lead + take;
       int k = 0;
+      if (lead != 0) {
+        // The first line of columns: the lanes from j on, packed to the
+        // front (once a row).
+        const unsigned upto = end < 8 ? (1u << end) - 1 : 0xFFu;
+        const auto lanes = static_cast<__mmask8>(upto & ~((1u << lead) - 1));
+        _mm256_mask_compressstoreu_ps(
+            squares + filled, lanes,
+            square(_mm512_maskz_load_pd(lanes, wx), _mm512_maskz_load_pd(lanes, wy)));
+        k = 8;
+      }
       // Sixteen lines a step, and once the squares are far enough ahead
       // the roots of sixteen.
-      for (; k + 16 <= take; k += 16) {
-        _mm256_storeu_ps(to + k, square(_mm512_loadu_pd(wx + k), _mm512_loadu_pd(wy + k)));
-        _mm256_storeu_ps(to + k + 8,
-                         square(_mm512_loadu_pd(wx + k + 8), _mm512_loadu_pd(wy + k + 8)));
-        if (filled + k + 16 >= rooted + 16 + lag) {
+      for (; k + 16 <= end; k += 16) {
+        float* const to = squares + filled + (k - lead);
+        _mm256_storeu_ps(to, square(_mm512_load_pd(wx + k), _mm512_load_pd(wy + k)));
+        _mm256_storeu_ps(to + 8, square(_mm512_load_pd(wx + k + 8), _mm512_load_pd(wy + k + 8)));
+        if (filled + (k - lead) + 16 >= rooted + 16 + lag) {
           roots(rooted);
           rooted += 16;
         }
       }
-      for (; k < take; k += 8) {
-        const int part = take - k < 8 ? take - k : 8;
+      for (; k < end; k += 8) {
+        const int part = end - k < 8 ? end - k : 8;
         const auto lanes = static_cast<__mmask8>((1u << part) - 1);
         _mm256_mask_storeu_ps(
-            to + k, lanes,
-            square(_mm512_maskz_loadu_pd(lanes, wx + k), _mm512_maskz_loadu_pd(lanes, wy + k)));
+            squares + filled + (k - lead), lanes,
+            square(_mm512_maskz_load_pd(lanes, wx + k), _mm512_maskz_load_pd(lanes, wy + k)));
       }
       filled += take;
       j += take;
@@ -261,7 +288,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     b = next;
   }
   out.len = static_cast<std::size_t>(p - base);
-  delete[] widened;
+  delete[] held;
 }
 
 }  // namespace
