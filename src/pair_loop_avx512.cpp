@@ -56,6 +56,57 @@ void widen(const float* c, double* w, int count) {
   }
 }
 
+// A pass of the iteration on the chains still active.
+void pass(plain_state (&chain)[2]) {
+  if (chain[0].active != 0) plain_pass(chain[0]);
+  if (chain[1].active != 0) plain_pass(chain[1]);
+}
+
+// The text of roots[from..to) at p, making room as it goes (the buffer's
+// limit for a stretch of lines is `limit`), a pass of the chains after
+// each group of 32 lines; returns where the text ends.  A group whose
+// codes make its lines (see field_avx512::make_codes) is held as its codes
+// and laid out once the codes of the next group are made; the others are
+// written line by line, after the group held.  A stretch that starts with
+// a group held is a group shorter, so that no stretch puts more than
+// stretch_lines lines in the buffer.  (A function of its own rather than
+// a part of the pair loop: its values then stay in registers.)
+char* write_text(dmatrix_file& out, char* p, char* const limit, const float* roots, int from,
+                 const int to, plain_state (&chain)[2]) {
+  field_avx512::codes32 held{};
+  bool holding = false;
+  const auto let_go = [&] {
+    if (holding) p = field_avx512::lay_out(p, held);
+    holding = false;
+  };
+  while (from < to) {
+    if (p > limit) p = write_pieces(out, p);
+    const int span = holding ? stretch_lines - 32 : stretch_lines;
+    const int end = to - from > span ? from + span : to;
+    for (; from + 32 <= end; from += 32) {
+      const __m512 v0 = _mm512_load_ps(roots + from);
+      const __m512 v1 = _mm512_load_ps(roots + from + 16);
+      field_avx512::codes32 next;
+      if (field_avx512::make_codes(v0, v1, next)) {
+        let_go();
+        held = next;
+        holding = true;
+      } else {
+        let_go();
+        p = distance_lines(p, roots + from, 32);
+      }
+      pass(chain);
+    }
+    if (from < end) {
+      let_go();
+      p = distance_lines(p, roots + from, end - from);
+      from = end;
+    }
+  }
+  let_go();
+  return p;
+}
+
 // The coordinates are widened to double once for the whole run where
 // that takes at most 1 MiB; otherwise each row's part of a block is
 // widened as it comes.
@@ -103,53 +154,9 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // Room for a stretch of lines (a multiple of 32) is made before it.
   char* const limit = out.buf + (out.cap - stretch_lines * line_room);
   char* p = out.buf + out.len;
-  const auto room = [&] {
-    if (p > limit) p = write_pieces(out, p);
-  };
-  // A pass of the iteration on the chains still active.
-  const auto pass = [&] {
-    if (chain[0].active != 0) plain_pass(chain[0]);
-    if (chain[1].active != 0) plain_pass(chain[1]);
-  };
-  // The text of root[b][from..to), making room as it goes, a pass after
-  // each group of 32 lines.  A group whose codes make its lines (see
-  // field_avx512::make_codes) is held as its codes and laid out once the
-  // codes of the next group are made; the others are written line by
-  // line, after the group held.  A stretch that starts
-  // with a group held is a group shorter, so that no stretch puts more
-  // than stretch_lines lines in the buffer.
+  // The text of root[b][from..to).
   const auto text = [&](int b, int from, int to) {
-    field_avx512::codes32 held{};
-    bool holding = false;
-    const auto let_go = [&] {
-      if (holding) p = field_avx512::lay_out(p, held);
-      holding = false;
-    };
-    while (from < to) {
-      room();
-      const int span = holding ? stretch_lines - 32 : stretch_lines;
-      const int end = to - from > span ? from + span : to;
-      for (; from + 32 <= end; from += 32) {
-        const __m512 v0 = _mm512_load_ps(root[b] + from);
-        const __m512 v1 = _mm512_load_ps(root[b] + from + 16);
-        field_avx512::codes32 next;
-        if (field_avx512::make_codes(v0, v1, next)) {
-          let_go();
-          held = next;
-          holding = true;
-        } else {
-          let_go();
-          p = distance_lines(p, root[b] + from, 32);
-        }
-        pass();
-      }
-      if (from < end) {
-        let_go();
-        p = distance_lines(p, root[b] + from, end - from);
-        from = end;
-      }
-    }
-    let_go();
+    p = write_text(out, p, limit, root[b], from, to, chain);
   };
   std::int32_t i = 0;
   std::int32_t j = 1;
@@ -263,7 +270,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   };
   // Block b's roots completed, once the text before it is written.
   const auto finish = [&](int b) {
-    while ((chain[0].active | chain[1].active) != 0) pass();
+    while ((chain[0].active | chain[1].active) != 0) pass(chain);
     alignas(32) float r[chained_most];
     _mm256_store_ps(r, plain_root(chain[0]));
     _mm256_store_ps(r + 8, plain_root(chain[1]));
