@@ -128,14 +128,14 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // pointer: no template of a shared header is instantiated with this
   // file's flags.)
   // Both start on a 64-byte boundary, so that the loads of a row can be
-  // whole cache lines (loads across two lines cost a seventh of the
-  // squares' time).
+  // whole cache lines (loads across two lines made the squares some 15 %
+  // slower).
   const std::size_t stride = (static_cast<std::size_t>(n) + 7) / 8 * 8;
-  double* const held =
+  double* const memory =
       widen_once && n <= widened_most ? new (std::nothrow) double[2 * stride + 8] : nullptr;
+  const std::uintptr_t past_line = reinterpret_cast<std::uintptr_t>(memory) % 64;
   double* const widened =
-      held == nullptr ? nullptr
-                      : held + (-reinterpret_cast<std::uintptr_t>(held) / sizeof(double)) % 8;
+      memory == nullptr ? nullptr : memory + (64 - past_line) % 64 / sizeof(double);
   if (widened != nullptr) {
     widen(cx, widened, n);
     widen(cy, widened + stride, n);
@@ -295,7 +295,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     b = next;
   }
   out.len = static_cast<std::size_t>(p - base);
-  delete[] held;
+  delete[] memory;
 }
 
 }  // namespace
