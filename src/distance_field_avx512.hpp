@@ -277,9 +277,8 @@ inline bool make_codes(__m512 v0, __m512 v1, codes32& c) {
   const __mmask16 carry0 = pairs16<mid>(v0, c.xy0, z0);
   const __mmask16 carry1 = pairs16<mid>(v1, c.xy1, z1);
   c.z = _mm512_packus_epi32(z0, z1);
-  const __mmask16 none_carry = static_cast<__mmask16>(~(carry0 | carry1));
-  if constexpr (mid) return none_carry == 0xFFFF;
-  return (fast16(v0) & fast16(v1) & none_carry) == 0xFFFF;
+  if constexpr (mid) return true;  // on the fast path, and none can carry
+  return (fast16(v0) & fast16(v1) & static_cast<__mmask16>(~(carry0 | carry1))) == 0xFFFF;
 }
 
 // make_codes with the shorter lines where all 32 values allow them.

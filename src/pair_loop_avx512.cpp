@@ -126,10 +126,9 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // out what the buffer holds, and then the iteration fails on it.
   // Without the memory, the rows are widened as they come.  (A plain
   // pointer: no template of a shared header is instantiated with this
-  // file's flags.)
-  // Both start on a 64-byte boundary, so that the loads of a row can be
-  // whole cache lines (loads across two lines made the squares some 15 %
-  // slower).
+  // file's flags.)  Both coordinates start on a 64-byte boundary, so that
+  // the loads of a row can be whole cache lines (loads across two lines
+  // made the squares some 15 % slower).
   const std::size_t stride = (static_cast<std::size_t>(n) + 7) / 8 * 8;
   double* const memory =
       widen_once && n <= widened_most ? new (std::nothrow) double[2 * stride + 8] : nullptr;
@@ -240,7 +239,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
         float* const to = squares + filled + (k - lead);
         _mm256_storeu_ps(to, square(_mm512_load_pd(wx + k), _mm512_load_pd(wy + k)));
         _mm256_storeu_ps(to + 8, square(_mm512_load_pd(wx + k + 8), _mm512_load_pd(wy + k + 8)));
-        if (filled + (k - lead) + 16 >= rooted + 16 + lag) {
+        if (filled + (k - lead) >= rooted + lag) {
           roots(rooted);
           rooted += 16;
         }
@@ -261,10 +260,10 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     }
     len[b] = filled;
     // Past the end of a short block, arguments the fast root settles.
-    for (int k = filled; k % 16 != 0; ++k) sq[b][k] = 1.0f;
+    for (int k = filled; k % 16 != 0; ++k) squares[k] = 1.0f;
     for (; rooted < filled; rooted += 16) roots(rooted);
     alignas(32) float x[chained_most];
-    for (int m = 0; m < chained_most; ++m) x[m] = m < chained ? sq[b][chain_at[m]] : 0.0f;
+    for (int m = 0; m < chained_most; ++m) x[m] = m < chained ? squares[chain_at[m]] : 0.0f;
     chain[0] = plain_start(_mm256_load_ps(x));
     chain[1] = plain_start(_mm256_load_ps(x + 8));
   };
