@@ -197,6 +197,13 @@ def timed(args, tools):
             order = names[rnd % len(names):] + names[:rnd % len(names)]
             for name in order:
                 remove(outputs[name])
+                # Each contender starts with nothing in the page cache left
+                # to write back: at large N the other contenders' files, still
+                # dirty, would otherwise have the kernel throttle this one's
+                # writes, by an amount that depends on the order of the round.
+                # Before the scratch write, so that the memory it gets back is
+                # not given away again while the disk catches up.
+                os.sync()
                 scratch_write(tools, folder, size)
                 res = measure(tools, dirs[name], commands[name])
                 if res["stdout"]:
