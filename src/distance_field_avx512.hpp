@@ -333,7 +333,9 @@ inline char* lay_out(char* out, const codes32& c) {
 template <bool mid>
 inline char* lines32(char* out, __m512 v0, __m512 v1) {
   codes32 c;
-  if (mid && !mid32(v0, v1)) return nullptr;
+  if constexpr (mid) {
+    if (!mid32(v0, v1)) return nullptr;
+  }
   return make_codes<mid>(v0, v1, c) ? lay_out(out, c) : nullptr;
 }
 

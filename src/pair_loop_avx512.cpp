@@ -62,7 +62,7 @@ void pass(plain_state (&chain)[2]) {
   if (chain[1].active != 0) plain_pass(chain[1]);
 }
 
-// The text of roots[from..to) at p, making room as it goes (the buffer's
+// The text of roots[0..count) at p, making room as it goes (the buffer's
 // limit for a stretch of lines is `limit`), a pass of the chains after
 // each group of 32 lines; returns where the text ends.  A group whose
 // codes make its lines (see field_avx512::make_codes) is held as its codes
@@ -71,18 +71,19 @@ void pass(plain_state (&chain)[2]) {
 // a group held is a group shorter, so that no stretch puts more than
 // stretch_lines lines in the buffer.  (A function of its own rather than
 // a part of the pair loop: its values then stay in registers.)
-char* write_text(dmatrix_file& out, char* p, char* const limit, const float* roots, int from,
-                 const int to, plain_state (&chain)[2]) {
+char* write_text(dmatrix_file& out, char* p, char* const limit, const float* roots, const int count,
+                 plain_state (&chain)[2]) {
   field_avx512::codes32 held{};
   bool holding = false;
   const auto let_go = [&] {
     if (holding) p = field_avx512::lay_out(p, held);
     holding = false;
   };
-  while (from < to) {
+  int from = 0;
+  while (from < count) {
     if (p > limit) p = write_pieces(out, p);
     const int span = holding ? stretch_lines - 32 : stretch_lines;
-    const int end = to - from > span ? from + span : to;
+    const int end = count - from > span ? from + span : count;
     for (; from + 32 <= end; from += 32) {
       const __m512 v0 = _mm512_load_ps(roots + from);
       const __m512 v1 = _mm512_load_ps(roots + from + 16);
@@ -153,10 +154,8 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // Room for a stretch of lines (a multiple of 32) is made before it.
   char* const limit = out.buf + (out.cap - stretch_lines * line_room);
   char* p = out.buf + out.len;
-  // The text of root[b][from..to).
-  const auto text = [&](int b, int from, int to) {
-    p = write_text(out, p, limit, root[b], from, to, chain);
-  };
+  // The text of root[b][0..count).
+  const auto text = [&](int b, int count) { p = write_text(out, p, limit, root[b], count, chain); };
   std::int32_t i = 0;
   std::int32_t j = 1;
   // The next block's squared distances and roots into block b, and the
@@ -278,7 +277,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     if (failing >= 0) {
       // The iteration fails on it and ends the run: every line before it
       // first.
-      text(b, 0, failing);
+      text(b, failing);
       out.len = static_cast<std::size_t>(p - base);
       newton_sqrt_plain(sq[b][failing]);
     }
@@ -289,7 +288,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   while (len[b] > 0) {
     const int next = b ^ 1;
     prepare(next);
-    text(b, 0, len[b]);
+    text(b, len[b]);
     finish(next);
     b = next;
   }

@@ -42,9 +42,10 @@ struct lines_kind {
   char* (*lines)(char*, const float*);
   std::uint32_t from, to;
 };
+constexpr std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 const lines_kind kinds[] = {
-    {"lines", dmatrix::distance_lines32_avx512, 0u, 0x49742400u},
-    {"mid lines", dmatrix::distance_lines32_mid_avx512, 0x42C80000u, 0x47C35000u},
+    {"lines", dmatrix::distance_lines32_avx512, bits(0.0f), bits(1e6f)},
+    {"mid lines", dmatrix::distance_lines32_mid_avx512, bits(100.0f), bits(1e5f)},
 };
 constexpr int kind_count = sizeof kinds / sizeof kinds[0];
 
