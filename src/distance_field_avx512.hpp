@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__) && defined(__AVX512VBMI__)
-#include "avx512_intrinsics.hpp"
+#include "x86_intrinsics.hpp"
 #define DMATRIX_FIELD_AVX512 1
 #endif
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #if defined(__AVX512F__) && defined(__AVX512DQ__)
-#include "avx512_intrinsics.hpp"
+#include "x86_intrinsics.hpp"
 #endif
 
 #include <bit>

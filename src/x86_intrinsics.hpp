@@ -1,4 +1,4 @@
-// The x86 intrinsics for the AVX-512 files, which alone include this.
+// The x86 intrinsics for the vector families' files, which alone include this.
 #pragma once
 
 // GCC 12 reports its own headers' undefined registers as uninitialized
