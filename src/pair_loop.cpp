@@ -4,21 +4,35 @@
 #include "newton_sqrt.hpp"
 #include "sqrt_lanes.hpp"
 
-#if defined(DMATRIX_AVX512)
-#include "pair_loop_avx512.hpp"
+#if defined(DMATRIX_ICELAKE)
+#include "icelake/pair_loop.hpp"
+#endif
+#if defined(DMATRIX_HASWELL)
+#include "haswell/pair_loop.hpp"
 #endif
 
 namespace dmatrix {
 
-void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
-#if defined(DMATRIX_AVX512)
-  static const bool wide = avx512_pair_loop_supported();
-  if (wide) {
-    write_distances_avx512(out, n, cx, cy);
-    return;
-  }
+namespace {
+
+using writer = void (*)(dmatrix_file&, std::int32_t, const float*, const float*);
+
+// The widest family this processor runs, the baseline when none.
+writer widest() {
+#if defined(DMATRIX_ICELAKE)
+  if (icelake::supported()) return icelake::write_distances;
 #endif
-  write_distances_lanes(out, n, cx, cy);
+#if defined(DMATRIX_HASWELL)
+  if (haswell::supported()) return haswell::write_distances;
+#endif
+  return write_distances_lanes;
+}
+
+}  // namespace
+
+void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
+  static const writer chosen = widest();
+  chosen(out, n, cx, cy);
 }
 
 void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {

@@ -12,10 +12,11 @@
 namespace dmatrix {
 
 // Writes the distance line of every pair (i, j), i < j, in row order, by
-// the widest path the processor runs: write_distances_avx512 where it
-// reports AVX-512 F, BW, DQ, VL and VBMI (x86-64 builds other than
-// Windows), otherwise write_distances_lanes.  The choice is made once,
-// from what the processor reports, never from anything a user sets.
+// the widest path the processor runs (x86-64 builds): icelake's where it
+// reports AVX-512 F, BW, DQ, VL and VBMI, haswell's where it reports AVX2,
+// FMA, BMI1 and BMI2, otherwise write_distances_lanes.  The choice is made
+// once, at the first call, from what the processor reports, never from
+// anything a user sets.
 void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy);
 
 // The baseline path, on every machine: SSE2 square-root lanes where the

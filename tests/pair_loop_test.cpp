@@ -16,8 +16,11 @@
 #include "dmatrix_file.hpp"
 #include "fixed_point.hpp"
 #include "newton_sqrt.hpp"
-#if defined(DMATRIX_AVX512)
-#include "pair_loop_avx512.hpp"
+#if defined(DMATRIX_ICELAKE)
+#include "icelake/pair_loop.hpp"
+#endif
+#if defined(DMATRIX_HASWELL)
+#include "haswell/pair_loop.hpp"
 #endif
 
 namespace {
@@ -35,9 +38,13 @@ bool always() { return true; }
 const path paths[] = {
     {"dispatched", dmatrix::write_distances, always},
     {"lanes", dmatrix::write_distances_lanes, always},
-#if defined(DMATRIX_AVX512)
-    {"avx512", dmatrix::write_distances_avx512, dmatrix::avx512_pair_loop_supported},
-    {"avx512_rows", dmatrix::write_distances_avx512_rows, dmatrix::avx512_pair_loop_supported},
+#if defined(DMATRIX_ICELAKE)
+    {"icelake", dmatrix::icelake::write_distances, dmatrix::icelake::supported},
+    {"icelake_rows", dmatrix::icelake::write_distances_rows, dmatrix::icelake::supported},
+#endif
+#if defined(DMATRIX_HASWELL)
+    {"haswell", dmatrix::haswell::write_distances, dmatrix::haswell::supported},
+    {"haswell_rows", dmatrix::haswell::write_distances_rows, dmatrix::haswell::supported},
 #endif
 };
 

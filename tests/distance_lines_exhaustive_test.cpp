@@ -1,15 +1,15 @@
-// The AVX-512 distance lines against the distance field, on every one of
-// the 2^32 singles, 32 consecutive bit patterns at a time: each kind of
-// lines must take a group exactly when every value in it is in the kind's
-// span and none has decimals that round up into its whole part, and the
-// 32 lines of a group taken must be format_distance's fields, each with
-// CR LF.  Every value of a span goes through its lines once, or is in a
-// group they decline.
+// The distance lines of every vector family this build has against the
+// distance field, on every one of the 2^32 singles, 32 consecutive bit
+// patterns at a time: each kind of lines must take a group exactly when
+// every value in it is in the kind's span and, for the kinds that leave
+// such groups to the line-by-line path, none has decimals that round up
+// into its whole part; and the 32 lines of a group taken must be
+// format_distance's fields, each with CR LF.  Every value of a span goes
+// through its lines once, or is in a group they decline.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -18,9 +18,15 @@
 #include <vector>
 
 #include "distance_field.hpp"
-#include "distance_field_avx512.hpp"
-#include "pair_loop_avx512.hpp"
 #include "reports.hpp"
+#if defined(DMATRIX_ICELAKE)
+#include "icelake/distance_field.hpp"
+#include "icelake/pair_loop.hpp"
+#endif
+#if defined(DMATRIX_HASWELL)
+#include "haswell/distance_field.hpp"
+#include "haswell/pair_loop.hpp"
+#endif
 
 namespace {
 
@@ -33,31 +39,48 @@ bool carries(float d) {
   return std::floor(frac * 100000.0 + 0.5) >= 100000.0;
 }
 
-// Each of the vector lines with the bit patterns it must take when no
-// value carries: from +0 up to 10^6 for the lines, from 100 up to 10^5 for
-// the shorter lines of whole parts in that span.  Their boundaries fall on
-// multiples of 32.
+// Each family's lines with the bit patterns they must take (when no value
+// carries, for the kinds that decline a carry): from +0 up to 10^6 for the
+// lines, from 100 up to 10^5 for the AVX-512 family's shorter lines of
+// whole parts in that span.  Their boundaries fall on multiples of 32.
 struct lines_kind {
   const char* name;
+  bool (*supported)();
   char* (*lines)(char*, const float*);
   std::uint32_t from, to;
+  bool declines_carry;
 };
 constexpr std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-const lines_kind kinds[] = {
-    {"lines", dmatrix::distance_lines32_avx512, bits(0.0f), bits(1e6f)},
-    {"mid lines", dmatrix::distance_lines32_mid_avx512, bits(100.0f), bits(1e5f)},
+const lines_kind all_kinds[] = {
+#if defined(DMATRIX_ICELAKE)
+    {"icelake lines", dmatrix::icelake::supported, dmatrix::icelake::distance_lines32, bits(0.0f),
+     bits(1e6f), true},
+    {"icelake mid lines", dmatrix::icelake::supported, dmatrix::icelake::distance_lines32_mid,
+     bits(100.0f), bits(1e5f), true},
+#endif
+#if defined(DMATRIX_HASWELL)
+    {"haswell lines", dmatrix::haswell::supported, dmatrix::haswell::distance_lines32, bits(0.0f),
+     bits(1e6f), false},
+#endif
 };
-constexpr int kind_count = sizeof kinds / sizeof kinds[0];
 
-TEST(DistanceFieldAvx512Exhaustive, EqualsTheDistanceFieldOnEveryFloat) {
-  if (!dmatrix::avx512_pair_loop_supported())
-    GTEST_SKIP() << "this processor has no AVX-512 lines to check";
+TEST(DistanceLinesExhaustive, EqualsTheDistanceFieldOnEveryFloat) {
+  std::vector<lines_kind> kinds;
+  for (const lines_kind& k : all_kinds) {
+    if (k.supported()) {
+      kinds.push_back(k);
+    } else {
+      std::printf("%s: skipped, this processor cannot run them\n", k.name);
+    }
+  }
+  if (kinds.empty()) GTEST_SKIP() << "this processor runs no vector family's lines";
+  const int kind_count = static_cast<int>(kinds.size());
   const unsigned workers = dmatrix::testgen::worker_count();
   struct counts {
     std::uint64_t mismatches = 0, written = 0, declined = 0;
     std::uint32_t first = 0;
   };
-  std::vector<std::array<counts, kind_count>> found(workers);
+  std::vector<std::vector<counts>> found(workers, std::vector<counts>(kinds.size()));
   dmatrix::testgen::on_workers(workers, [&](unsigned w) {
     float d[32];
     char got[448 + 64];
@@ -69,7 +92,8 @@ TEST(DistanceFieldAvx512Exhaustive, EqualsTheDistanceFieldOnEveryFloat) {
       for (int kind = 0; kind < kind_count; ++kind) {
         counts& c = found[w][kind];
         const bool in_span = g >= kinds[kind].from && g < kinds[kind].to;
-        const bool taken = in_span && std::none_of(d, d + 32, carries);
+        const bool taken =
+            in_span && !(kinds[kind].declines_carry && std::any_of(d, d + 32, carries));
         char* end = kinds[kind].lines(got, d);
         bool ok = (end != nullptr) == taken;
         if (!taken) {

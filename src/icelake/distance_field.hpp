@@ -25,20 +25,19 @@
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__) && defined(__AVX512VBMI__)
 #include "x86_intrinsics.hpp"
-#define DMATRIX_FIELD_AVX512 1
+#define DMATRIX_FIELD_ICELAKE 1
 #endif
 
-namespace dmatrix {
+namespace dmatrix::icelake {
 
 // The 32 lines of d[0..32) at out, returning out + 448, when these lines
 // can take them all (see make_codes); otherwise nullptr, and nothing is
 // written.  The _mid lines are those for whole parts from 100 up to 10^5
 // alone, which the pair loop takes where they can.
-char* distance_lines32_avx512(char* out, const float* d);
-char* distance_lines32_mid_avx512(char* out, const float* d);
+char* distance_lines32(char* out, const float* d);
+char* distance_lines32_mid(char* out, const float* d);
 
-#if defined(DMATRIX_FIELD_AVX512)
-namespace field_avx512 {
+#if defined(DMATRIX_FIELD_ICELAKE)
 
 // The largest single below 10^6 (999999.9375): the fast path is the bit
 // patterns from +0 up to this one.
@@ -286,6 +285,12 @@ inline bool make_codes(__m512 v0, __m512 v1, codes32& c) {
   return mid32(v0, v1) ? make_codes<true>(v0, v1, c) : make_codes<false>(v0, v1, c);
 }
 
+// The same for d[0..32), on a 64-byte boundary, as the shared pair loop
+// takes them.
+inline bool make_codes(const float* d, codes32& c) {
+  return make_codes(_mm512_load_ps(d), _mm512_load_ps(d + 16), c);
+}
+
 // The 32 lines of the codes c at out; returns out + 448.
 inline char* lay_out(char* out, const codes32& c) {
   const __m512i tens_lo = load(layout.tens);
@@ -339,7 +344,6 @@ inline char* lines32(char* out, __m512 v0, __m512 v1) {
   return make_codes<mid>(v0, v1, c) ? lay_out(out, c) : nullptr;
 }
 
-}  // namespace field_avx512
 #endif
 
-}  // namespace dmatrix
+}  // namespace dmatrix::icelake
