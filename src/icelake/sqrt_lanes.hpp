@@ -89,12 +89,11 @@ inline bool running(const plain_state& s) { return s.active != 0; }
 inline __m256 plain_root(const plain_state& s) {
   const __m256 root = _mm512_cvtpd_ps(s.g);
   const __mmask8 nan = _mm256_cmp_ps_mask(root, root, _CMP_UNORD_Q);
-  // The default not-a-number in a register first: the compiler would
-  // otherwise take it from memory in the masked move itself, an aligned
-  // load, which this code never does (see CMakeLists.txt on Windows).
-  __m256 default_nan = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0xFFC00000u)));
-  __asm__("" : "+v"(default_nan));
-  return _mm256_mask_mov_ps(root, nan, default_nan);
+  // A masked broadcast from a general register, not a masked move of a
+  // constant, which the compiler would make an aligned load from memory:
+  // this code makes none (see CMakeLists.txt on Windows).
+  return _mm256_castsi256_ps(
+      _mm256_mask_set1_epi32(_mm256_castps_si256(root), nan, static_cast<int>(0xFFC00000u)));
 }
 
 inline __m256 plain_lanes8(__m256 x) {
