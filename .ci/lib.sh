@@ -170,7 +170,8 @@ wine_start() {
 
 # windows_zip BUILD_DIR SUFFIX [WRAPPER]: cpack -G ZIP makes
 # dmatrix-<version>-SUFFIX.zip holding one folder with dmatrix.exe,
-# README.txt (the README with CR LF line ends) and the example coord.txt.
+# README.txt and LICENSE.txt (the README and LICENSE with CR LF line ends)
+# and the example coord.txt.
 # With WRAPPER, the unpacked program runs there on its example and writes
 # what the native build writes.
 windows_zip() {
@@ -182,12 +183,13 @@ windows_zip() {
   rm -rf "$zip_build/unpacked"
   mkdir "$zip_build/unpacked"
   (cd "$zip_build/unpacked" && cmake -E tar xf "../$name.zip")
-  contents=$(cd "$zip_build/unpacked" && find . -type f | sort | tr '\n' ' ')
+  contents=$(cd "$zip_build/unpacked" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
   echo "$name.zip: $contents"
-  [ "$contents" = "./$name/README.txt ./$name/coord.txt ./$name/dmatrix.exe " ] ||
+  [ "$contents" = "./$name/LICENSE.txt ./$name/README.txt ./$name/coord.txt ./$name/dmatrix.exe " ] ||
     { echo "unexpected contents of $name.zip"; return 1; }
   cmp example/coord.txt "$zip_build/unpacked/$name/coord.txt"
   sed 's/$/\r/' README.md | cmp - "$zip_build/unpacked/$name/README.txt"
+  sed 's/$/\r/' LICENSE | cmp - "$zip_build/unpacked/$name/LICENSE.txt"
   [ -n "$zip_wrapper" ] || return 0
   run_once "$zip_build/unpacked/$name" "$zip_wrapper" ./dmatrix.exe
   mkdir "$zip_build/unpacked/native"
