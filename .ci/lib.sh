@@ -155,13 +155,23 @@ wine_start() {
   export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
   wine_server=$3
   trap '"$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  # The server, and the services wineboot starts, stay up until the end.
+  # A server that leaves after a few idle seconds, as it does by default,
+  # can meet a program starting just then, which fails ("wine client
+  # error: recvmsg: Connection reset by peer"); and the next program then
+  # starts the services again, which keep its output open until they leave
+  # in turn: whoever reads that output (ctest, a test of the messages)
+  # waits for them.  Their own output goes to a log.
+  "$wine_server" -p </dev/null >/dev/null 2>&1
   echo "+ wineboot ($1)"
-  "$2" wineboot -i
+  "$2" wineboot -i </dev/null > "$WINEPREFIX/wineboot.log" 2>&1 ||
+    { cat "$WINEPREFIX/wineboot.log"; return 1; }
 }
 
 # windows_zip BUILD_DIR SUFFIX [WRAPPER]: cpack -G ZIP makes
 # dmatrix-<version>-SUFFIX.zip holding one folder with dmatrix.exe,
-# README.txt (the README with CR LF line ends) and the example coord.txt.
+# README.txt and LICENSE.txt (the README and LICENSE with CR LF line ends)
+# and the example coord.txt.
 # With WRAPPER, the unpacked program runs there on its example and writes
 # what the native build writes.
 windows_zip() {
@@ -173,12 +183,13 @@ windows_zip() {
   rm -rf "$zip_build/unpacked"
   mkdir "$zip_build/unpacked"
   (cd "$zip_build/unpacked" && cmake -E tar xf "../$name.zip")
-  contents=$(cd "$zip_build/unpacked" && find . -type f | sort | tr '\n' ' ')
+  contents=$(cd "$zip_build/unpacked" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
   echo "$name.zip: $contents"
-  [ "$contents" = "./$name/README.txt ./$name/coord.txt ./$name/dmatrix.exe " ] ||
+  [ "$contents" = "./$name/LICENSE.txt ./$name/README.txt ./$name/coord.txt ./$name/dmatrix.exe " ] ||
     { echo "unexpected contents of $name.zip"; return 1; }
   cmp example/coord.txt "$zip_build/unpacked/$name/coord.txt"
   sed 's/$/\r/' README.md | cmp - "$zip_build/unpacked/$name/README.txt"
+  sed 's/$/\r/' LICENSE | cmp - "$zip_build/unpacked/$name/LICENSE.txt"
   [ -n "$zip_wrapper" ] || return 0
   run_once "$zip_build/unpacked/$name" "$zip_wrapper" ./dmatrix.exe
   mkdir "$zip_build/unpacked/native"
@@ -186,4 +197,141 @@ windows_zip() {
   run_once "$zip_build/unpacked/native" "$(pwd)/build/dmatrix"
   cmp "$zip_build/unpacked/native/dmatrix.txt" "$zip_build/unpacked/$name/dmatrix.txt"
   echo "$name.zip: its dmatrix.exe writes the native build's dmatrix.txt from its coord.txt"
+}
+
+# check_vector_alignment EXE OBJDUMP: the whole 64-bit program, the C and
+# C++ runtime linked into it included, holds no instruction that faults on
+# a memory operand aligned to 16 bytes only, and does hold ymm and zmm
+# code, so that the wide paths are known to be built in.
+#
+# Windows x64 guarantees 16-byte alignment and no more: of the stack at
+# every call, of what malloc returns.  A spill slot or a local that the
+# compiler takes to be aligned to 32 or 64 bytes may then not be, and the
+# instructions that require it raise a general-protection fault there,
+# but only in a run where the slot happens to be off the boundary: runs
+# that pass, under Wine or on Windows, prove nothing, and only the machine
+# code can.  Those are the
+# aligned moves on a ymm or zmm memory operand (vmovaps, vmovapd, vmovdqa,
+# vmovdqa32, vmovdqa64 and the non-temporal vmovntps, vmovntpd, vmovntdq,
+# vmovntdqa, VEX or EVEX, masked or not), the xsave family (64 bytes), and
+# movdir64b, enqcmd and enqcmds (a 64-byte aligned destination).  An
+# aligned move on an xmm memory operand, legacy SSE or VEX, needs 16 bytes,
+# which the platform guarantees; one between registers touches no memory.
+# Both are counted, not refused.  The disassembly is in Intel syntax,
+# which names the size of every vector memory operand (XMMWORD, YMMWORD,
+# ZMMWORD PTR).
+check_vector_alignment() {
+  $2 -d -C -M intel --no-show-raw-insn "$1" | awk -v exe="$1" '
+    /^[0-9a-f]+ <.*>:$/ { sub(/^[0-9a-f]+ </, ""); sub(/>:$/, ""); symbol = $0; next }
+    !/^ *[0-9a-f]+:\t/ { next }
+    {
+      line = $0
+      sub(/^ *[0-9a-f]+:\t/, "", line)
+      sub(/ *(#|<).*$/, "", line)  # the address comments, whose symbols are no code
+      if (line == "") next
+      ++instructions
+      if (line ~ /ymm[0-9]|YMMWORD/) ++ymm
+      if (line ~ /zmm[0-9]|ZMMWORD/) ++zmm
+      padded = " " line " "
+      memory = line ~ /\[/
+      if (padded ~ /[ \t](v?mova(ps|pd)|v?movdqa(32|64)?|v?movnt(ps|pd|dq|dqa))[ \t]/) {
+        if (!memory) ++between_registers
+        else if (line ~ /[YZ]MMWORD PTR/) { ++wide; bad[++nbad] = symbol ": " line }
+        else ++sixteen
+      } else if (memory && padded ~ /[ \t](xsave|xrstor|xsaveopt|xsavec|xsaves|xrstors)(64)?[ \t]|[ \t](movdir64b|enqcmds?)[ \t]/) {
+        ++other; bad[++nbad] = symbol ": " line
+      }
+    }
+    END {
+      printf "%s: %d instructions, %d on ymm, %d on zmm\n", exe, instructions, ymm, zmm
+      printf "aligned vector moves: %d on a 32- or 64-byte memory operand, %d on a 16-byte one, %d between registers\n", wide, sixteen, between_registers
+      printf "other instructions needing a memory operand aligned beyond 16 bytes: %d\n", other
+      for (k = 1; k <= nbad && k <= 20; ++k) print "  needs more than 16-byte alignment: " bad[k]
+      if (nbad > 20) print "  ... and " nbad - 20 " more"
+      if (instructions == 0) { print "no code disassembled"; exit 1 }
+      if (nbad > 0) exit 1
+      if (ymm == 0 || zmm == 0) { print "no ymm or no zmm code: the wide paths are not built in"; exit 1 }
+    }'
+}
+
+# same_core_code DIR_A DIR_B OBJCOPY: the objects of the tool's library in
+# the two build folders are the same bytes, but for the compiler's name
+# and version (.rdata$zzz), which says which of Debian's two builds of the
+# MinGW-w64 compiler made them: the unit tests, built with the posix one,
+# then test the very machine code dmatrix.exe is linked from.
+same_core_code() {
+  objects=$(cd "$1" && find CMakeFiles/dmatrix_core.dir -name '*.obj' | sort)
+  [ -n "$objects" ] || { echo "no objects in $1"; return 1; }
+  scratch=$(mktemp -d /tmp/dmatrix-objects-XXXXXX)
+  count=0
+  for object in $objects; do
+    $3 -R '.rdata$zzz' "$1/$object" "$scratch/a.obj"
+    $3 -R '.rdata$zzz' "$2/$object" "$scratch/b.obj"
+    cmp -s "$scratch/a.obj" "$scratch/b.obj" || { echo "$object differs between $1 and $2"; rm -rf "$scratch"; return 1; }
+    count=$((count + 1))
+  done
+  rm -rf "$scratch"
+  echo "the $count objects of the tool's library are the same code in $1 and $2"
+}
+
+# cross_unit_tests DIR NAME: the unit tests of the cross build
+# in DIR through ctest, each started under the emulator its toolchain file
+# names.  Only unit_tests is built there: the other test programs stand as
+# *_NOT_BUILT placeholders, left out.  A test that fails, does not run or
+# is skipped fails this, but for the tests of a vector path the processor
+# lacks: the test says so in its message ("this processor cannot run the
+# ... path"), and the native build of this machine skips the same test with
+# the same message.  A skip of the cross build alone (the emulator hiding
+# a feature of the processor, say) is a platform difference, and fails.
+# Prints each test's result, then for each path of the pair loop whether
+# its tests ran or were skipped.
+cross_unit_tests() {
+  dir=$1 name=$2
+  echo "+ unit tests of $name"
+  log=$dir/unit-tests.log
+  status=0
+  ctest --test-dir "$dir" -V -j 2 -LE exhaustive -E '_NOT_BUILT$' --no-tests=error > "$log" 2>&1 || status=$?
+  # ctest -V prefixes each line a test writes with the test's number.
+  results=$dir/unit-test-results.txt
+  sed -n 's/^ *[0-9]*\/[0-9]* Test *#\([0-9]*\): \([^ ]*\) .*[ .]\([*]*[A-Z][A-Za-z ]*[a-z]\) *[0-9.]* sec$/\1 \2 \3/p' \
+    "$log" | sort -n > "$results"
+  total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log")
+  if [ "$status" -ne 0 ] || grep -v ' Passed$' "$results" | grep -qv ' [*]*Skipped$' ||
+     [ ! -s "$results" ] || [ "$(wc -l < "$results")" -ne "${total:-0}" ]; then
+    cat "$log"
+    echo "unit tests of $name: not all passed"
+    return 1
+  fi
+  while read -r number test result; do
+    [ "$result" = Passed ] && continue
+    reason=$(sed -n "s/^$number: \(this processor cannot run the [A-Za-z0-9_]* path\)\$/\1/p" "$log")
+    if [ -z "$reason" ]; then
+      sed -n "s/^$number: //p" "$log"
+      echo "$test: skipped under $name, and not for a path this processor lacks"
+      return 1
+    fi
+    cmake --build build --target unit_tests
+    native=$(./build/tests/unit_tests --gtest_filter="$test" 2>&1 || true)
+    if ! echo "$native" | grep -q '^\[  SKIPPED \] 1 test' || ! echo "$native" | grep -qx "$reason"; then
+      echo "$native"
+      echo "$test: skipped under $name ($reason), but not by the native build here"
+      return 1
+    fi
+  done < "$results"
+  awk -v name="$name" '
+    { ++tests; if ($3 == "Passed") ++passed; printf "  %-8s %s\n", $3, $2 }
+    $2 ~ /PairLoop\./ {
+      path = $2; sub(/.*\//, "", path)
+      if (!(path in seen)) { seen[path] = 1; order[++paths] = path }
+      if ($3 == "Passed") ++ran[path]; else ++skipped[path]
+    }
+    END {
+      printf "unit tests of %s: %d, %d passed, %d skipped\n", name, tests, passed, tests - passed
+      for (k = 1; k <= paths; ++k) {
+        p = order[k]
+        if (skipped[p] == 0) printf "  pair loop, %s path: ran (%d tests)\n", p, ran[p]
+        else if (ran[p] == 0) printf "  pair loop, %s path: skipped (%d tests), the processor lacks it, as the native build finds\n", p, skipped[p]
+        else printf "  pair loop, %s path: %d tests ran, %d skipped\n", p, ran[p], skipped[p]
+      }
+    }' "$results"
 }

@@ -4,8 +4,20 @@
 
 set(CMAKE_SYSTEM_NAME Windows)
 
-set(CMAKE_C_COMPILER ${DMATRIX_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${DMATRIX_MINGW_PREFIX}-g++)
+# Debian builds each MinGW-w64 compiler twice, for the win32 and the posix
+# thread model of its C++ library; the plain name is the one chosen with
+# update-alternatives (win32 unless changed).  DMATRIX_MINGW_THREADS=win32
+# or posix names one outright: the unit tests need the posix one, since
+# GoogleTest takes std::mutex on Windows and the win32 library of GCC 12
+# has none.
+if(DMATRIX_MINGW_THREADS)
+  set(DMATRIX_MINGW_SUFFIX -${DMATRIX_MINGW_THREADS})
+else()
+  set(DMATRIX_MINGW_SUFFIX "")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DMATRIX_MINGW_THREADS)
+set(CMAKE_C_COMPILER ${DMATRIX_MINGW_PREFIX}-gcc${DMATRIX_MINGW_SUFFIX})
+set(CMAKE_CXX_COMPILER ${DMATRIX_MINGW_PREFIX}-g++${DMATRIX_MINGW_SUFFIX})
 set(CMAKE_RC_COMPILER ${DMATRIX_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${DMATRIX_MINGW_PREFIX})

@@ -81,7 +81,8 @@ TEST(NewtonSqrt, ZerosAndInfinity) {
 TEST(NewtonSqrtDeathTest, RejectsNegativeAndNotANumber) {
   // The child is a fork of this single-threaded process.  It does not start
   // the test program again, which a user-mode emulator without binfmt
-  // registration (a cross build's unit tests) could not do.
+  // registration (a cross build's unit tests) could not do.  Windows has
+  // no fork: there the test program is started again, as Wine starts it.
   GTEST_FLAG_SET(death_test_style, "fast");
   for (const float x : {-1.0f, -std::numeric_limits<float>::denorm_min(), bits(0x7FC00000u),
                         bits(0xFFC00000u), -std::numeric_limits<float>::infinity()}) {

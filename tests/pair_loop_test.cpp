@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #endif
 #if defined(DMATRIX_HASWELL)
 #include "haswell/pair_loop.hpp"
+#endif
+#if defined(_WIN32)
+#include <process.h>
 #endif
 
 namespace {
@@ -34,6 +38,10 @@ struct path {
 };
 
 bool always() { return true; }
+
+// A path shown by its name wherever the test framework shows the
+// parameter: in the test list, and so in the names ctest gives the tests.
+void PrintTo(const path& p, std::ostream* os) { *os << p.name; }
 
 const path paths[] = {
     {"dispatched", dmatrix::write_distances, always},
@@ -66,6 +74,33 @@ std::string plain_lines(const std::vector<float>& x, const std::vector<float>& y
   return text;
 }
 
+// A file opened by its path, which on Windows is wide text: the narrow
+// form of a path there need not name the same file.
+std::FILE* open_path(const std::filesystem::path& file, const std::string& mode) {
+#if defined(_WIN32)
+  return _wfopen(file.c_str(), std::wstring(mode.begin(), mode.end()).c_str());
+#else
+  return std::fopen(file.c_str(), mode.c_str());
+#endif
+}
+
+// A file to write the lines to and read them back from, gone once closed.
+// The Windows C runtime makes a tmpfile in the root of the drive, where a
+// user without administrator rights may create none; there it is a file of
+// this process's own name in the folder for temporary files, opened to be
+// deleted on closing ("D").
+std::FILE* scratch_file() {
+#if defined(_WIN32)
+  static int made = 0;
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("pair_loop_" + std::to_string(_getpid()) + "_" + std::to_string(made++) + ".txt");
+  return open_path(file, "w+bD");
+#else
+  return std::tmpfile();
+#endif
+}
+
 std::string read_all(std::FILE* file) {
   std::fflush(file);
   std::rewind(file);
@@ -77,7 +112,9 @@ std::string read_all(std::FILE* file) {
 
 std::string path_lines(const path& p, const std::vector<float>& x, const std::vector<float>& y,
                        std::size_t cap = 0, std::size_t piece = 0) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = scratch_file();
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return "(no scratch file)";
   dmatrix::dmatrix_file out;
   dmatrix::attach_dmatrix(out, file);
   if (cap != 0) out.cap = cap;
@@ -232,18 +269,19 @@ TEST_P(PairLoop, FailsAfterEveryLineBeforeTheNotANumber) {
   const std::string want = plain_lines(x, y, before);
   // The child is a fork of this single-threaded process, as in the square
   // root's death test: an emulator without binfmt registration could not
-  // start the test program again.
+  // start the test program again.  Windows has no fork: there the test
+  // program is started again, as Wine starts it too.
   GTEST_FLAG_SET(death_test_style, "fast");
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                      ("pair_loop_nan_" + std::string(GetParam().name) + ".txt");
   EXPECT_EXIT(
       {
         dmatrix::dmatrix_file out;
-        dmatrix::attach_dmatrix(out, std::fopen(file.c_str(), "wb"));
+        dmatrix::attach_dmatrix(out, open_path(file, "wb"));
         GetParam().write(out, static_cast<std::int32_t>(x.size()), x.data(), y.data());
       },
       testing::ExitedWithCode(1), "");
-  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::FILE* f = open_path(file, "rb");
   ASSERT_NE(f, nullptr);
   const std::string got = read_all(f);
   std::fclose(f);

@@ -40,6 +40,11 @@ check_windows_exe "$exe" i686-w64-mingw32-objdump PE32
 characteristics=$(echo "$pe_headers" | sed -n 's/^Characteristics[[:space:]]*0x//p')
 [ $(( 0x$characteristics & 0x20 )) -eq 0 ] || { echo "marked large-address-aware"; exit 1; }
 check_no_x87 build-win32 i686-w64-mingw32-objdump
+# Only the SSE2 baseline: the vector paths are for x86-64 alone, and not
+# one ymm or zmm instruction is in the program, runtime included.
+wide=$(i686-w64-mingw32-objdump -d -M intel --no-show-raw-insn "$exe" | grep -c '[yz]mm[0-9]\|[YZ]MMWORD' || true)
+echo "$exe: $wide instructions on ymm or zmm"
+[ "$wide" -eq 0 ]
 
 if [ "$can_run" = no ]; then
   windows_zip build-win32 win32

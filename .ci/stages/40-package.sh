@@ -1,12 +1,13 @@
 #!/bin/sh
-# The Debian package: built by CPack, installed, run on the example as an
-# installed command, its manual page rendered, and removed again.  From the
-# top of the tree on a Debian machine, as root:
+# The Debian package: built by CPack, checked by lintian and for its
+# license and changelog, installed, run on the example as an installed
+# command, its manual page rendered, and removed again.  From the top of
+# the tree on a Debian machine, as root:
 #
 #   sh .ci/stages/40-package.sh
 set -eu
 . .ci/lib.sh
-need_packages cmake ninja-build g++ dpkg-dev man-db
+need_packages cmake ninja-build g++ dpkg-dev man-db lintian
 
 if dpkg -s dmatrix >/dev/null 2>&1; then
   echo "a dmatrix package is installed already; this stage would replace and remove it"
@@ -27,6 +28,29 @@ trap 'dpkg -r dmatrix >/dev/null 2>&1 || true; rm -rf "$page"' EXIT
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/dmatrix.1.gz | gzip -dc > "$page/dmatrix.1"
 warnings=$(groff -man -Tutf8 -ww -z "$page/dmatrix.1" 2>&1)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+
+# Debian's checks of a package: no error and no warning (the notes shown
+# with -I may stay).
+echo "+ lintian"
+status=0
+report=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
+echo "${report:-(nothing to report)}"
+if [ "$status" -ne 0 ] || echo "$report" | grep -q '^[EW]: '; then
+  echo "lintian: errors or warnings"
+  exit 1
+fi
+
+# The copyright file holds the terms of LICENSE as its license paragraph
+# (the one that starts with its License field), and changelog.gz is the
+# changelog, compressed.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/dmatrix/copyright |
+  awk 'terms { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+       /^License: Expat$/ && previous == "" { terms = 1 }
+       { previous = $0 }' > "$page/terms"
+sed -n '/^Permission is hereby granted/,$p' LICENSE | cmp - "$page/terms"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/dmatrix/changelog.gz | gzip -dc |
+  cmp - packaging/changelog
+echo "copyright: the terms of LICENSE; changelog.gz: packaging/changelog"
 
 echo "+ install"
 dpkg -i "$deb"
