@@ -16,7 +16,6 @@ under Wine than on Linux.
 """
 
 import argparse
-import hashlib
 import os
 import shutil
 import subprocess
@@ -24,33 +23,11 @@ import sys
 import tempfile
 import time
 
+# Shared with the native benchmark beside this one.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare import cpu_model, file_hash, remove  # noqa: E402
+
 MIB = 1 << 20
-
-
-def cpu_model():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return "?"
-
-
-def file_hash(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        while chunk := f.read(4 * MIB):
-            h.update(chunk)
-    return h.hexdigest()
-
-
-def remove(path):
-    try:
-        os.remove(path)
-    except FileNotFoundError:
-        pass
 
 
 def run_once(cmd, folder):
