@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ struct family {
   lanes_fn fast;
   lanes_fn plain;
 };
+
+// Named by its family in the test list, not shown as bytes.
+void PrintTo(const family& f, std::ostream* os) { *os << f.name; }
 
 const family families[] = {
 #if defined(DMATRIX_ICELAKE)
