@@ -48,7 +48,6 @@ inline unsigned roots16(const float* x, float* root) {
 // never passes.
 struct plain_state {
   __m256d x[2], g[2], active[2];  // active: all ones while a lane passes
-  int any;                        // whether some lane passes
 };
 
 inline __m256d single(__m256d v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
@@ -61,7 +60,6 @@ inline plain_state plain_start(const float* x) {
     s.active[h] = _mm256_cmp_pd(s.x[h], _mm256_setzero_pd(), _CMP_NEQ_UQ);
     s.g[h] = _mm256_and_pd(s.active[h], single(_mm256_div_pd(s.x[h], _mm256_set1_pd(2.0))));
   }
-  s.any = _mm256_movemask_pd(_mm256_or_pd(s.active[0], s.active[1]));
   return s;
 }
 
@@ -76,18 +74,21 @@ inline void plain_pass(plain_state& s) {
         single(_mm256_div_pd(_mm256_and_pd(_mm256_sub_pd(n, s.g[h]), magnitude), s.g[h]));
     s.g[h] = _mm256_blendv_pd(s.g[h], n, s.active[h]);
     // not a number ends it
-    s.active[h] = _mm256_and_pd(s.active[h], _mm256_cmp_pd(r, _mm256_set1_pd(0.00001), _CMP_GT_OQ));
+    s.active[h] =
+        _mm256_and_pd(s.active[h], _mm256_cmp_pd(r, _mm256_set1_pd(0.00001), _CMP_GT_OQ));
   }
-  s.any = _mm256_movemask_pd(_mm256_or_pd(s.active[0], s.active[1]));
 }
 
-inline bool running(const plain_state& s) { return s.any != 0; }
+inline bool running(const plain_state& s) {
+  return _mm256_movemask_pd(_mm256_or_pd(s.active[0], s.active[1])) != 0;
+}
 
 // The eight roots to memory on a 32-byte boundary.
 inline void plain_root(const plain_state& s, float* root) {
   const __m256 r = _mm256_set_m128(_mm256_cvtpd_ps(s.g[1]), _mm256_cvtpd_ps(s.g[0]));
   const __m256 nan = _mm256_cmp_ps(r, r, _CMP_UNORD_Q);
-  _mm256_store_ps(root, _mm256_blendv_ps(r, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0xFFC00000u))), nan));
+  const __m256 default_nan = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0xFFC00000u)));
+  _mm256_store_ps(root, _mm256_blendv_ps(r, default_nan, nan));
 }
 #endif
 
