@@ -1,7 +1,8 @@
-// Ending the run.  Every failure prints one fixed message on standard
-// output and ends the process at once with status 1; nothing is passed
-// back to a caller.  The texts are the tool's own and are written exactly
-// as they stand here.
+// Ending the run, and telling the user.  Every failure prints one fixed
+// message on standard output and ends the process at once with status 1;
+// nothing is passed back to a caller.  A notice goes to standard error and
+// leaves the run going.  The texts are the tool's own and are written
+// exactly as they stand here.
 #pragma once
 
 #include <string_view>
@@ -14,6 +15,16 @@ inline constexpr std::string_view msg_no_memory = "\n >>> Memoria insuficiente p
 inline constexpr std::string_view msg_dmatrix_create = "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n";
 inline constexpr std::string_view msg_dmatrix_write = "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n";
 inline constexpr std::string_view msg_sqrt = "\nSqrt of nonpositive number\n";
+
+// The notice of a coord.txt that is short or malformed, on standard
+// error: the first words, then what was read and where reading stopped,
+// then the last words.  It is no failure: the run goes on.
+inline constexpr std::string_view note_malformed = "\nArquivo de dados [coord.txt] mal formado: ";
+inline constexpr std::string_view note_short = "\nArquivo de dados [coord.txt] incompleto: ";
+inline constexpr std::string_view note_unread = " Os valores nao lidos valem 0.\n";
+
+// Prints `text` on standard error; the run goes on.
+void warn(std::string_view text);
 
 // Prints `text` on standard output and ends the process (status 1)
 // through the standard exit path, which flushes every open stream.

@@ -1,8 +1,56 @@
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
 #include "run.hpp"
 
-// Arguments are ignored, and the status is 1 after every run, a successful
-// one included: callers of the tool have always seen 1.
-int main(int, char**) {
+namespace {
+
+constexpr const char usage[] =
+    "Usage: dmatrix [--help | --version]\n"
+    "\n"
+    "Reads coord.txt in the current folder (a point count, an integer and a\n"
+    "real copied to the output header, then the x and y of each point) and\n"
+    "writes dmatrix.txt beside it: that header, then the distance of every\n"
+    "pair of points, one line each, in the order (0,1), (0,2), ..., (1,2), ...\n"
+    "An existing dmatrix.txt is replaced.\n"
+    "\n"
+    "A run prints nothing when it succeeds and one message on standard output\n"
+    "when it fails.  A coord.txt that is short or malformed is told on\n"
+    "standard error, and the run goes on with the values not read as 0.\n"
+    "The exit status of a run is 1, whether it succeeds or not.\n"
+    "\n"
+    "  -h, --help, /?   show this help and exit\n"
+    "      --version    show the version and exit\n"
+    "\n"
+    "Any other argument is ignored.  See the manual page dmatrix(1).\n";
+
+// Whether the one argument asks for help or the version rather than a run;
+// prints the answer if so.
+bool answered(const char* arg) {
+  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "/?") == 0) {
+    std::fputs(usage, stdout);
+    return true;
+  }
+  if (std::strcmp(arg, "--version") == 0) {
+    std::fputs("dmatrix " DMATRIX_VERSION "\n", stdout);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Any argument but a lone request for help or the version is ignored (a
+// file dropped on the program still gets a run), and the status is 1
+// after every run, a successful one included: callers rely on it.
+int main(int argc, char** argv) {
+  if (argc == 2 && answered(argv[1])) return std::fflush(stdout) == 0 ? 0 : 1;
+#ifdef SIGXFSZ
+  // Past a file-size limit a write then fails, and is reported as a full
+  // disk is, instead of the signal ending the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   dmatrix::build_distance_matrix();
   return 1;
 }

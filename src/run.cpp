@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coord_file.hpp"
+#include "coord_notice.hpp"
 #include "dmatrix_file.hpp"
 #include "fail.hpp"
 #include "fixed_point.hpp"
@@ -41,11 +42,23 @@ int build_distance_matrix() {
   std::int32_t n = 0;
   std::int32_t aux_int = 0;
   float aux_real = 0.0f;
-  read_header(input.in, n, aux_int, aux_real);
+  // The user hears of the first place where coord.txt is not what it
+  // should be, once and before any distance is written; the run goes on
+  // with what was read, as it would without the notice.
+  odd_place odd;
+  reading_state read;
+  read.values = read_header(input.in, n, aux_int, aux_real, odd);
+  read.header_whole = !odd.seen;
+  read.n = n;
+  if (!read.header_whole || (n == 0 && !ends_after_header(input.in, odd))) tell_odd(input, odd, read);
 
   float* cx = obtain_coords(n, "cx");
   float* cy = obtain_coords(n, "cy");
-  for (std::int32_t i = 0; i < n; ++i) read_point(input.in, cx[i], cy[i]);
+  read.points = n;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!read_point(input.in, cx[i], cy[i], odd) && read.points == n) read.points = i;
+  }
+  if (read.header_whole && read.points != n) tell_odd(input, odd, read);
   close_coords(input);
 
   dmatrix_file out;

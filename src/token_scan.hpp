@@ -15,18 +15,31 @@ namespace dmatrix {
 
 // A byte source with one byte of look-ahead.  `cur`..`end` is the data at
 // hand; when it runs out, `refill` (if set) is asked for more and returns
-// false once the data has ended.
+// false once the data has ended.  `end_offset` counts the bytes delivered
+// up to `end`, so that a reader can say where in the data it is; a source
+// given its data up front starts it at the size of that data.
 struct source {
   const unsigned char* cur = nullptr;
   const unsigned char* end = nullptr;
   bool (*refill)(source&) = nullptr;
   void* ctx = nullptr;
+  std::uint64_t end_offset = 0;
 };
 
-// Next byte without taking it, or -1 at the end of the data.
+// Next byte without taking it, or -1 at the end of the data.  A refill is
+// only asked for once the data at hand is used up, so what it brings
+// extends the count by exactly its own length.
 inline int peek(source& s) {
-  if (s.cur == s.end && (s.refill == nullptr || !s.refill(s))) return -1;
+  if (s.cur == s.end) {
+    if (s.refill == nullptr || !s.refill(s)) return -1;
+    s.end_offset += static_cast<std::uint64_t>(s.end - s.cur);
+  }
   return *s.cur;
+}
+
+// Offset in the data of the next byte the source gives.
+inline std::uint64_t offset_of(const source& s) {
+  return s.end_offset - static_cast<std::uint64_t>(s.end - s.cur);
 }
 
 // The longest real token the scanner takes; the rest of a longer one

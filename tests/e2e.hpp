@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -103,10 +105,11 @@ struct outcome {
   std::optional<std::string> dmatrix;  // absent when no file was written
 };
 
-// Runs the binary in `dir`; `limit` is a shell prefix such as "ulimit -v N;".
-inline outcome run_in(const fs::path& dir, const std::string& limit = "") {
+// Runs the binary in `dir`; `limit` is a shell prefix such as "ulimit -v N;",
+// `args` the arguments as the shell is to read them.
+inline outcome run_in(const fs::path& dir, const std::string& limit = "", const std::string& args = "") {
   const std::string cmd = "cd '" + dir.string() + "' && " + limit + " exec " + wrapper + " '" +
-                          binary + "' > .stdout 2> .stderr";
+                          binary + "' " + args + " > .stdout 2> .stderr";
   const int raw = std::system(cmd.c_str());
   outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -118,7 +121,10 @@ inline outcome run_in(const fs::path& dir, const std::string& limit = "") {
 }
 
 // Runs the binary in `dir` as run_in does, without a shell, and also
-// reports its peak resident memory in KiB.  The figure is the high-water
+// reports its peak resident memory in KiB.  The child starts with the
+// default disposition of SIGXFSZ, as a plain shell leaves it, and with
+// `file_limit` bytes (rounded down to 512) as its file-size limit when it
+// is not 0.  The figure is the high-water
 // mark of the child process, which includes what the test process held
 // when it forked, so it bounds the binary's own peak from above.
 struct measured {
@@ -126,11 +132,14 @@ struct measured {
   long peak_kib = -1;
 };
 
-inline measured run_measured(const fs::path& dir) {
+inline measured run_measured(const fs::path& dir, rlim_t file_limit = 0) {
   measured m;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    signal(SIGXFSZ, SIG_DFL);
+    const struct rlimit limit = {file_limit, file_limit};
+    if (file_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);

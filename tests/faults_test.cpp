@@ -58,9 +58,9 @@ TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
   }
 }
 
-// A read error ends the data as the end of the file does, and is not
-// reported.  /proc/self/mem opens as a file, and its first read (at
-// address 0, never mapped) fails with EIO.  A FIFO without a writer would
+// A read error ends the data as the end of the file does; the notice of a
+// short coord.txt says so.  /proc/self/mem opens as a file, and its first
+// read (at address 0, never mapped) fails with EIO.  A FIFO without a writer would
 // block the open instead, so none is used.
 TEST(Faults, ReadErrorsEndTheData) {
   const int probe = open("/proc/self/mem", O_RDONLY);
@@ -75,7 +75,10 @@ TEST(Faults, ReadErrorsEndTheData) {
   const outcome o = run_in(f.path);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  expect_quiet_stderr(o);
+  if (wrapper.empty()) {
+    EXPECT_EQ(o.err, "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; a leitura do "
+                     "arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n");
+  }
   EXPECT_EQ(o.dmatrix, "0 0       0.000\r\n");
 }
 
@@ -131,9 +134,11 @@ TEST(Faults, DmatrixCannotBeCreated) {
 }
 
 // A file size limit makes writes on the real file system fail past it, as
-// a full disk does (the signal it would send is ignored, so the write
-// returns the error).  The file keeps the bytes written before the failure:
-// a beginning of the full output.
+// a full disk does: the tool ignores the signal that would end it without
+// a word, so the write returns the error.  The file keeps the bytes written
+// before the failure, a beginning of the full output, and no block asked
+// for ahead stays past its end.  The run starts as from a plain shell, with
+// the signal's default disposition.
 TEST(Faults, WriteFailureOnTheFileSystem) {
   if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
   std::string many = "400 3 0.5\n";
@@ -160,13 +165,16 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
     folder f;
     spit(f.path / "coord.txt", c.coord);
     spit(f.path / "dmatrix.txt", earlier);
-    const outcome o = run_in(f.path, "trap '' XFSZ; ulimit -f " + std::to_string(c.blocks) + ";");
+    const outcome o = run_measured(f.path, static_cast<rlim_t>(limit)).run;
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.out, console(write_message)) << c.name;
     expect_quiet_stderr(o);
     ASSERT_TRUE(o.dmatrix.has_value()) << c.name;
     EXPECT_EQ(o.dmatrix->size(), limit) << c.name;
     EXPECT_EQ(*o.dmatrix, whole.dmatrix->substr(0, o.dmatrix->size())) << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat((f.path / "dmatrix.txt").c_str(), &st), 0) << c.name;
+    EXPECT_LE(static_cast<long long>(st.st_blocks) * 512, static_cast<long long>(st.st_size) + 65536) << c.name;
   }
 }
 
@@ -239,6 +247,7 @@ struct big_case {
   long arrays_kib;
   bool full_disk;  // dmatrix.txt is /dev/full: the run stops at the first flush
   std::string message;
+  std::string notice;
   std::optional<std::string> dmatrix;
 };
 
@@ -268,16 +277,19 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
   for (int i = 0; i < 1000; ++i) digits += "1234567890";
   const big_case cases[] = {
       {"100 MB integer token",
-       [](const fs::path& p) { write_big(p, "2 ", "0", 100'000'000, "7 0.5\n0 0\n3 4\n"); }, 0, false, "",
+       [](const fs::path& p) { write_big(p, "2 ", "0", 100'000'000, "7 0.5\n0 0\n3 4\n"); }, 0, false, "", "",
        "2 7       0.500\r\n     5.00000\r\n"},
       {"100 MB of white space",
        [](const fs::path& p) { write_big(p, "2", " \t\n\v\f\r\r\n  ", 10'000'000, "0 0.25 0 0 3 4\n"); }, 0,
-       false, "", "2 0       0.250\r\n     5.00000\r\n"},
+       false, "", "", "2 0       0.250\r\n     5.00000\r\n"},
       {"10 MB real token",
        [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
-       false, "\nSqrt of nonpositive number\n", "15000 0       0.000\r\n"},
+       false, "\nSqrt of nonpositive number\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 15000, 14327 de 15000 pontos lidos; os dados terminam na "
+       "linha 2. Os valores nao lidos valem 0.\n",
+       "15000 0       0.000\r\n"},
       {"10^7 points", [](const fs::path& p) { write_big(p, "10000000 0 0\n", "1 2\n-3.5 4e1\n", 5'000'000, ""); },
-       2 * 10'000'000 * 4 / 1024, true, write_message, std::nullopt},
+       2 * 10'000'000 * 4 / 1024, true, write_message, "", std::nullopt},
   };
   for (const auto& c : cases) {
     folder f;
@@ -287,7 +299,7 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
     fs::remove(f.path / "coord.txt");
     EXPECT_EQ(m.run.status, 1) << c.name;
     EXPECT_EQ(m.run.out, console(c.message)) << c.name;
-    EXPECT_EQ(m.run.err, "") << c.name;
+    EXPECT_EQ(m.run.err, c.notice) << c.name;
     EXPECT_EQ(m.run.dmatrix, c.dmatrix) << c.name;
     const long bound = base.peak_kib + c.arrays_kib + fixed_buffers_kib + margin_kib;
     if (measure) {

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace e2e;
+using namespace std::string_literals;
 
 struct run_case {
   const char* name;
@@ -30,25 +31,17 @@ TEST(Run, WritesEveryPairInUpperTriangleOrder) {
       {"n = 0", "0 0 0\n", "0 0       0.000\r\n"},
       {"n = 1", "1 9 2.7\n5 5\n", "1 9       2.700\r\n"},
       {"n wraps modulo 2^32", "4294967297 1 1\n1 1\n2 2\n", "1 1       1.000\r\n"},
-      {"empty file", "", "0 0       0.000\r\n"},
-      {"byte-order mark", "\xEF\xBB\xBF" "2 0 0\n0 0\n3 4\n", "0 0       0.000\r\n"},
-      {"header cut short", "2 7", "2 7       0.000\r\n     0.00000\r\n"},
-      {"fewer pairs than n", "3 0 0\n3 4\n", "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n"},
-      {"a non-number stops every later read", "3 0 0\n3 4\nx 1\n6 8\n",
-       "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n"},
       {"extra pairs are never read", "2 0 0\n0 0\n3 4\n100 100\nrubbish\n", "2 0       0.000\r\n     5.00000\r\n"},
       {"CR LF line ends", "2 0 0\r\n0 0\r\n3 4\r\n", "2 0       0.000\r\n     5.00000\r\n"},
       {"one value per line", "2\n0\n0\n0\n0\n3\n4\n", "2 0       0.000\r\n     5.00000\r\n"},
-      {"Ctrl-Z ends the data", "2 0 0\n3 4\x1A 9 9\n", "2 0       0.000\r\n     5.00000\r\n"},
-      {"Ctrl-Z inside a token", "2 0 0\n3 4\n1\x1A" "2 0\n", "2 0       0.000\r\n     4.47214\r\n"},
       {"coincident and very close points", "3 0 0\n1 1\n1 1\n1.00001 1\n",
        "3 0       0.000\r\n     0.00000\r\n     0.00001\r\n     0.00001\r\n"},
       {"wide lines are not cut", "2 0 0\n0 0\n1000000 0\n", "2 0       0.000\r\n1000000.00000\r\n"},
-      {"header reals", "1 -3 0.0625\n", "1 -3       0.063\r\n"},
-      {"negative zero header", "1 0 -0\n", "1 0       0.000\r\n"},
-      {"integer tie reads to the smaller magnitude", "1 0 16777219\n", "1 0 16777218.000\r\n"},
-      {"17 significant digits", "1 0 1e20\n", "1 0 100000002004087730000.000\r\n"},
-      {"infinite header", "1 0 1e39\n", "1 0       1.#IO\r\n"},
+      {"header reals", "1 -3 0.0625\n0 0\n", "1 -3       0.063\r\n"},
+      {"negative zero header", "1 0 -0\n0 0\n", "1 0       0.000\r\n"},
+      {"integer tie reads to the smaller magnitude", "1 0 16777219\n0 0\n", "1 0 16777218.000\r\n"},
+      {"17 significant digits", "1 0 1e20\n0 0\n", "1 0 100000002004087730000.000\r\n"},
+      {"infinite header", "1 0 1e39\n0 0\n", "1 0       1.#IO\r\n"},
       // A squared distance rounding to the smallest subnormal has an infinite
       // root; one rounding to infinity has a root that is not a number.
       {"subnormal squared distance", "2 0 0\n0 0\n3e-23 0\n", "2 0       0.000\r\n     1.#INF0\r\n"},
@@ -64,15 +57,133 @@ TEST(Run, WritesEveryPairInUpperTriangleOrder) {
   }
 }
 
-TEST(Run, ArgumentsAreIgnored) {
+TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
+  // Common slips in coord.txt: each is told once on standard error, and
+  // the run goes on with what was read, the values not read being 0.
+  // dmatrix.txt, standard output and the status are what they would be
+  // without the notice.
+  struct slip_case {
+    const char* name;
+    std::string coord;
+    std::string dmatrix;
+    std::string notice;
+  };
+  const slip_case cases[] = {
+      {"empty file", "",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; o arquivo esta vazio. Os valores nao lidos valem 0.\n"},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "2 0 0\n0 0\n3 4\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; a leitura parou na linha 1, coluna 1, no byte 0xEF (marca de ordem de bytes UTF-8: grave o arquivo sem ela). Os valores nao lidos valem 0.\n"},
+      {"UTF-16 byte-order mark", "\xFF\xFE" "2\x00 \x00" "0\x00 \x00" "0\x00\n\x00" "0\x00 \x00" "0\x00\n\x00" "3\x00 \x00" "4\x00\n\x00"s,
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; a leitura parou na linha 1, coluna 1, no byte 0xFF (marca de ordem de bytes UTF-16: grave o arquivo em ASCII ou UTF-8). Os valores nao lidos valem 0.\n"},
+      {"header is text", "points 0 0\n0 0\n3 4\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; a leitura parou na linha 1, coluna 1, em 'p'. Os valores nao lidos valem 0.\n"},
+      {"header real where an integer goes", "2 0.5 1\n0 0\n3 4\n",
+       "2 0       0.500\r\n     3.16228\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, cabecalho fora do formato; a leitura parou na linha 1, coluna 4, em '.' (os dois primeiros valores do cabecalho sao inteiros). Os valores nao lidos valem 0.\n"},
+      {"header cut short", "2 7",
+       "2 7       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, cabecalho incompleto; os dados terminam na linha 1. Os valores nao lidos valem 0.\n"},
+      {"no header line", "1.5 2\n4.5 6\n",
+       "1 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 1, cabecalho incompleto; a leitura parou na linha 1, coluna 2, em '.' (os dois primeiros valores do cabecalho sao inteiros). Os valores nao lidos valem 0.\n"},
+      {"no header line, first x 0", "0 0\n3 4\n6 8\n",
+       "0 0       3.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do cabecalho?); a leitura parou na linha 2, coluna 3, em '4'. Os valores nao lidos valem 0.\n"},
+      {"comma-separated", "2,0,0\n0,0\n3,4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, cabecalho incompleto; a leitura parou na linha 1, coluna 2, em ',' (use ponto como separador decimal e espacos entre os valores). Os valores nao lidos valem 0.\n"},
+      {"semicolon-separated", "2;0;0\n0;0\n3;4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, cabecalho incompleto; a leitura parou na linha 1, coluna 2, em ';' (separe os valores com espacos). Os valores nao lidos valem 0.\n"},
+      {"decimal comma", "2 0 0\n0 0\n3,5 4\n",
+       "2 0       0.000\r\n     3.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; a leitura parou na linha 3, coluna 2, em ',' (use ponto como separador decimal e espacos entre os valores). Os valores nao lidos valem 0.\n"},
+      {"non-breaking space", "2 0 0\n0\xC2\xA0" "0\n3 4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; a leitura parou na linha 2, coluna 2, no byte 0xC2 (espaco nao separavel: separe os valores com espacos comuns). Os valores nao lidos valem 0.\n"},
+      {"nan", "2 0 0\nnan 0\n3 4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; a leitura parou na linha 2, coluna 1, em 'n' (nan e inf nao sao numeros). Os valores nao lidos valem 0.\n"},
+      {"inf", "2 0 0\n0 0\n-inf 4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; a leitura parou na linha 3, coluna 2, em 'i' (nan e inf nao sao numeros). Os valores nao lidos valem 0.\n"},
+      {"quoted numbers", "2 0 0\n\"0\" \"0\"\n\"3\" \"4\"\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; a leitura parou na linha 2, coluna 1, em '\"' (aspas nao fazem parte de um numero). Os valores nao lidos valem 0.\n"},
+      {"fewer points than the count", "3 0 0\n3 4\n",
+       "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 1 de 3 pontos lidos; os dados terminam na linha 2. Os valores nao lidos valem 0.\n"},
+      {"a non-number stops every later read", "3 0 0\n3 4\nx 1\n6 8\n",
+       "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 1 de 3 pontos lidos; a leitura parou na linha 3, coluna 1, em 'x'. Os valores nao lidos valem 0.\n"},
+      {"Ctrl-Z ends the data", "2 0 0\n3 4\x1A 9 9\n",
+       "2 0       0.000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, 1 de 2 pontos lidos; os dados terminam no byte 0x1A (Ctrl-Z) da linha 2, coluna 4. Os valores nao lidos valem 0.\n"},
+      {"Ctrl-Z inside a token", "2 0 0\n3 4\n1\x1A" "2 0\n",
+       "2 0       0.000\r\n     4.47214\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, 1 de 2 pontos lidos; os dados terminam no byte 0x1A (Ctrl-Z) da linha 3, coluna 2. Os valores nao lidos valem 0.\n"},
+      {"control byte", "2 0 0\n0 0\n3\x07" "4\n",
+       "2 0       0.000\r\n     3.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; a leitura parou na linha 3, coluna 2, no byte 0x07. Os valores nao lidos valem 0.\n"},
+      {"CR LF lines", "3 0 0\r\n0 0\r\n3 4\r\n",
+       "3 0       0.000\r\n     5.00000\r\n     0.00000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos; os dados terminam na linha 3. Os valores nao lidos valem 0.\n"},
+  };
+  for (const auto& c : cases) {
+    const outcome o = run_on(c.coord);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
+    // An emulated console may add noise of its own around it.
+    if (wrapper.empty()) {
+      EXPECT_EQ(o.err, console(c.notice)) << c.name;
+    } else {
+      EXPECT_NE(o.err.find(console(c.notice)), std::string::npos) << c.name << ": " << o.err;
+    }
+  }
+}
+
+TEST(Run, ArgumentsOtherThanALoneOptionAreIgnored) {
+  // A file dropped on the program, or an option among other arguments,
+  // still gets a run.
+  for (const char* args : {"--help -x", "coord.txt", "--verbose", "-"}) {
+    folder f;
+    spit(f.path / "coord.txt", "2 0 0\n0 0\n3 4\n");
+    const outcome o = run_in(f.path, "", args);
+    EXPECT_EQ(o.status, 1) << args;
+    EXPECT_EQ(o.out, "") << args;
+    EXPECT_EQ(o.dmatrix, "2 0       0.000\r\n     5.00000\r\n") << args;
+  }
+}
+
+TEST(Run, HelpAndVersionTouchNoFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--help", "Usage: dmatrix"}, {"-h", "Usage: dmatrix"}, {"/?", "Usage: dmatrix"},
+      {"--version", "dmatrix " DMATRIX_VERSION "\n"}};
+  for (const auto& [arg, text] : cases) {
+    // Beside an earlier result, and in a folder without coord.txt.
+    folder f;
+    spit(f.path / "coord.txt", "2 0 0\n0 0\n3 4\n");
+    spit(f.path / "dmatrix.txt", "earlier result\n");
+    const std::string quoted = std::string("'") + arg + "'";
+    const outcome o = run_in(f.path, "", quoted);
+    EXPECT_EQ(o.status, 0) << arg;
+    EXPECT_EQ(o.out.rfind(console(text), 0), 0u) << arg << ": " << o.out;
+    expect_quiet_stderr(o);
+    EXPECT_EQ(o.dmatrix, "earlier result\n") << arg;
+    folder empty;
+    const outcome none = run_in(empty.path, "", quoted);
+    EXPECT_EQ(none.status, 0) << arg;
+    EXPECT_FALSE(none.dmatrix.has_value()) << arg;
+  }
   folder f;
-  spit(f.path / "coord.txt", "2 0 0\n0 0\n3 4\n");
-  const std::string cmd = "cd '" + f.path.string() + "' && exec " + wrapper + " '" + binary +
-                          "' --help -x > .stdout 2> .stderr";
-  const int raw = std::system(cmd.c_str());
-  EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(slurp(f.path / ".stdout"), "");
-  EXPECT_EQ(slurp(f.path / "dmatrix.txt"), "2 0       0.000\r\n     5.00000\r\n");
+  const std::string help = run_in(f.path, "", "--help").out;
+  for (const char* part : {"coord.txt", "dmatrix.txt", "standard error", "status of a run is 1", "dmatrix(1)"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
 TEST(Run, MissingCoordFile) {

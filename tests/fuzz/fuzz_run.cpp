@@ -100,13 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dmatrix::open_coords(input, path);
   std::int32_t rn = 0, raux_int = 0;
   float raux_real = 0.0f;
-  dmatrix::read_header(input.in, rn, raux_int, raux_real);
+  dmatrix::odd_place odd;
+  dmatrix::read_header(input.in, rn, raux_int, raux_real, odd);
   if (rn != n || raux_int != aux_int || std::bit_cast<std::uint32_t>(raux_real) != std::bit_cast<std::uint32_t>(aux_real)) {
     mismatch("header values");
   }
   float* cx = dmatrix::obtain_coords(count, "cx");
   float* cy = dmatrix::obtain_coords(count, "cy");
-  for (std::int32_t i = 0; i < count; ++i) dmatrix::read_point(input.in, cx[i], cy[i]);
+  for (std::int32_t i = 0; i < count; ++i) dmatrix::read_point(input.in, cx[i], cy[i], odd);
   dmatrix::close_coords(input);
   for (std::int32_t i = 0; i < count; ++i) {
     const auto k = static_cast<std::size_t>(i);
