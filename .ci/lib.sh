@@ -382,7 +382,12 @@ unit_tests_all_ran() {
       sub(/".*/, "", rest)
       return rest
     }
-    /^[ \t]*<testcase / { test = attribute("name"); result = attribute("status"); reason = "-"; open = 1 }
+    # The name of a test with a parameter ends with a comment that gives
+    # it ("  # GetParam() = ..."): the first word is the test.
+    /^[ \t]*<testcase / {
+      test = attribute("name"); sub(/ .*/, "", test)
+      result = attribute("status"); reason = "-"; open = 1
+    }
     open && /^[ \t]*<skipped / { result = "Skipped" }
     open && /^this processor cannot run the [A-Za-z0-9_]+ path$/ { reason = $0 }
     open && /<\/testcase>/ {
