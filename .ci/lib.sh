@@ -108,9 +108,8 @@ runs_32bit() {
 }
 
 # The native build the others are compared with, and the end-to-end tests
-# that are pointed at them.
-# native_configure alone sets up the folder, configured as the README's
-# test command configures it.
+# that are pointed at them.  native_configure only sets up its folder,
+# configured as the README's test command configures it.
 native_build() {
   echo "+ native build"
   native_configure
@@ -469,9 +468,11 @@ check_family_symbols() {
     family=$(basename "$(dirname "$object")")
     # Weak symbols (nm: W, w, V, v) and ELF's unique globals (u); on
     # Windows, the symbols that name a COMDAT section.
+    defined=$("${tools}nm" -P --defined-only "$object") || { echo "${tools}nm: cannot read $object"; return 1; }
+    sections=$("${tools}objdump" -h "$object") || { echo "${tools}objdump: cannot read $object"; return 1; }
     symbols=$({
-      "${tools}nm" -P --defined-only "$object" | awk '$2 ~ /^[WwVvu]$/ { print $1 }'
-      "${tools}objdump" -h "$object" | sed -n 's/.*(COMDAT \([^ ]*\) [0-9]*).*/\1/p'
+      echo "$defined" | awk '$2 ~ /^[WwVvu]$/ { print $1 }'
+      echo "$sections" | sed -n 's/.*(COMDAT \([^ ]*\) [0-9]*).*/\1/p'
     } | sort -u)
     count=$(echo "$symbols" | grep -vc '^\.refptr\.\|^$' || true)
     outside=$(echo "$symbols" | grep -v '^\.refptr\.' |
