@@ -1,19 +1,88 @@
 # Shared by the CI stages, which run from the top of the tree.
 
-# need_packages installs the Debian packages that are missing, updating the
-# package lists once.
+# Time limits, in seconds: of one run of the tool (natively, under an
+# emulator or under Wine), of a whole program of end-to-end tests, and of
+# each test ctest starts (ctest's own default, 1500 s, would let a hung
+# emulator hold a stage for 25 minutes).
+run_limit=300
+e2e_limit=900
+test_limit=300
+
+# stage_time_limit SECONDS: the stage starts again under timeout(1), which
+# ends it, and every program it started, once SECONDS have passed (status
+# 124).  timeout puts the stage in a process group of its own and signals
+# the whole group; the stage reads nothing from the terminal (a program of
+# a background group that did would stop).  Called at the top of each
+# stage, before anything else runs.
+stage_time_limit() {
+  [ -n "${DMATRIX_CI_STAGE_LIMIT:-}" ] && return 0
+  DMATRIX_CI_STAGE_LIMIT=$1
+  export DMATRIX_CI_STAGE_LIMIT
+  echo "+ $0: time limit $1 s"
+  exec timeout --kill-after=30 "$1" sh "$0" </dev/null
+}
+# A stage ended by a signal (its time limit, say) still runs its EXIT trap,
+# which stops the Wine server it started or removes the package it
+# installed.  A program under a time limit of its own (run_once, e2e_tests)
+# is in a process group of its own, which the stage's signal does not
+# reach: that limit, a shorter one, ends it.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+
+# need_packages PACKAGE...: installs the Debian packages not installed.  A
+# package counts as present only in dpkg's state "installed" (one removed
+# but not purged still has a status, "config-files").  The package lists
+# are updated at most once per run: .ci/run gives its stages a folder of
+# their own for the run, DMATRIX_CI_RUN_DIR, which it removes at the end;
+# a stage started alone updates them at most once itself.  An install that
+# fails is tried once more, after dpkg finishes what an interrupted one
+# left half done (an apt-get install refuses to start until then) and the
+# lists are read again.  apt-get waits up to five minutes for the lock of
+# another one working on the same machine.
 need_packages() {
   missing=""
   for pkg in "$@"; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
+    case $(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null) in
+      "install ok installed" | "hold ok installed") ;;
+      *) missing="$missing $pkg" ;;
+    esac
   done
   [ -z "$missing" ] && return 0
-  if [ ! -e /tmp/.dmatrix-ci-apt-updated ]; then
-    apt-get update
-    touch /tmp/.dmatrix-ci-apt-updated
-  fi
+  echo "+ install:$missing"
+  apt_lists_updated || apt_update || echo "apt-get update failed: installing from the lists as they are"
   # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+  apt_install $missing && return 0
+  echo "apt-get install failed: finishing dpkg's interrupted work, updating the lists and trying once more"
+  dpkg --configure -a || true
+  apt_update || true
+  # shellcheck disable=SC2086
+  apt_install $missing
+}
+
+apt_install() {
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "$@"
+}
+
+apt_update() {
+  apt-get -o DPkg::Lock::Timeout=300 update || return 1
+  apt_lists_done=yes
+  if [ -n "${DMATRIX_CI_RUN_DIR:-}" ]; then : > "$DMATRIX_CI_RUN_DIR/apt-lists-updated"; fi
+}
+
+apt_lists_updated() {
+  if [ -n "${DMATRIX_CI_RUN_DIR:-}" ]; then
+    [ -e "$DMATRIX_CI_RUN_DIR/apt-lists-updated" ]
+  else
+    [ "${apt_lists_done:-}" = yes ]
+  fi
+}
+
+# apt_lists_stale: the next need_packages updates the lists again (after
+# dpkg --add-architecture, say).
+apt_lists_stale() {
+  apt_lists_done=""
+  if [ -n "${DMATRIX_CI_RUN_DIR:-}" ]; then rm -f "$DMATRIX_CI_RUN_DIR/apt-lists-updated"; fi
 }
 
 # Whether this machine runs 32-bit x86 programs, found out by running one:
@@ -39,11 +108,16 @@ runs_32bit() {
 }
 
 # The native build the others are compared with, and the end-to-end tests
-# that are pointed at them.
+# that are pointed at them.  native_configure only sets up its folder,
+# configured as the README's test command configures it.
 native_build() {
   echo "+ native build"
-  cmake -S . -B build -G Ninja -DDMATRIX_WERROR=ON
+  native_configure
   cmake --build build --target dmatrix run_tests
+}
+
+native_configure() {
+  cmake -S . -B build -G Ninja -DDMATRIX_WERROR=ON
 }
 
 # cross_configure DIR TOOLCHAIN [ARG...]: a build folder for
@@ -74,13 +148,14 @@ seeded_coord() {
   }'
 }
 
-# run_once DIR COMMAND...: runs the tool in DIR; it ends with status 1, as
-# after every run.
+# run_once DIR COMMAND...: runs the tool in DIR, within $run_limit
+# seconds; it ends with status 1, as after every run.
 run_once() {
   run_dir=$1
   shift
   run_status=0
-  (cd "$run_dir" && "$@") || run_status=$?
+  (cd "$run_dir" && timeout --kill-after=10 "$run_limit" "$@") || run_status=$?
+  [ "$run_status" -ne 124 ] || { echo "$* in $run_dir: not done after $run_limit s"; return 1; }
   [ "$run_status" -eq 1 ] || { echo "status $run_status from $* in $run_dir"; return 1; }
 }
 
@@ -110,10 +185,10 @@ compare_with_native() {
 }
 
 # e2e_tests WRAPPER BINARY: the native end-to-end tests against BINARY,
-# started with WRAPPER (an emulator).
+# started with WRAPPER (an emulator), all of them within $e2e_limit seconds.
 e2e_tests() {
   echo "+ end-to-end tests against $2 under $1"
-  DMATRIX_BIN=$2 DMATRIX_WRAPPER=$1 ./build/tests/run_tests
+  DMATRIX_BIN=$2 DMATRIX_WRAPPER=$1 timeout --kill-after=10 "$e2e_limit" ./build/tests/run_tests
 }
 
 # check_windows_exe EXE OBJDUMP MAGIC: a console program of that format
@@ -162,9 +237,9 @@ wine_start() {
   # starts the services again, which keep its output open until they leave
   # in turn: whoever reads that output (ctest, a test of the messages)
   # waits for them.  Their own output goes to a log.
-  "$wine_server" -p </dev/null >/dev/null 2>&1
+  timeout 60 "$wine_server" -p </dev/null >/dev/null 2>&1
   echo "+ wineboot ($1)"
-  "$2" wineboot -i </dev/null > "$WINEPREFIX/wineboot.log" 2>&1 ||
+  timeout --kill-after=10 300 "$2" wineboot -i </dev/null > "$WINEPREFIX/wineboot.log" 2>&1 ||
     { cat "$WINEPREFIX/wineboot.log"; return 1; }
 }
 
@@ -274,40 +349,60 @@ same_core_code() {
   echo "the $count objects of the tool's library are the same code in $1 and $2"
 }
 
-# cross_unit_tests DIR NAME: the unit tests of the cross build
-# in DIR through ctest, each started under the emulator its toolchain file
-# names.  Only unit_tests is built there: the other test programs stand as
-# *_NOT_BUILT placeholders, left out.  A test that fails, does not run or
-# is skipped fails this, but for the tests of a vector path the processor
-# lacks: the test says so in its message ("this processor cannot run the
-# ... path"), and the native build of this machine skips the same test with
-# the same message.  A skip of the cross build alone (the emulator hiding
-# a feature of the processor, say) is a platform difference, and fails.
-# Prints each test's result, then for each path of the pair loop whether
-# its tests ran or were skipped.
-cross_unit_tests() {
+# unit_tests_all_ran DIR NAME: the unit tests of the build in DIR through
+# ctest, each started under the emulator its toolchain file names (for a
+# cross build) and ended after $test_limit seconds.  Only unit_tests is
+# built there: the other test programs stand as *_NOT_BUILT placeholders,
+# left out.  A test that fails, does not run or is skipped fails this, but
+# for the tests of a vector path the processor lacks: the test says so in
+# its message ("this processor cannot run the ... path"), and the native
+# build of this machine skips the same test with the same message.  A skip
+# of the cross build alone (the emulator hiding a feature of the
+# processor, say) is a platform difference, and fails.  Each test's result
+# is read from ctest's JUnit report, with what the test wrote.  Prints each
+# test's result, then for each path of the pair loop whether its tests ran
+# or were skipped.
+unit_tests_all_ran() {
   dir=$1 name=$2
   echo "+ unit tests of $name"
   log=$dir/unit-tests.log
+  report=$dir/unit-tests.xml
+  rm -f "$report"
   status=0
-  ctest --test-dir "$dir" -V -j 2 -LE exhaustive -E '_NOT_BUILT$' --no-tests=error > "$log" 2>&1 || status=$?
-  # ctest -V prefixes each line a test writes with the test's number.
+  ctest --test-dir "$dir" -j 2 -LE exhaustive -E '_NOT_BUILT$' --no-tests=error \
+    --timeout "$test_limit" --output-on-failure --output-junit "$(pwd)/$report" > "$log" 2>&1 || status=$?
+  # One line per test: its name, Passed or what else it was, and for a
+  # skipped test the reason it gave for a path it cannot run.
   results=$dir/unit-test-results.txt
-  sed -n 's/^ *[0-9]*\/[0-9]* Test *#\([0-9]*\): \([^ ]*\) .*[ .]\([*]*[A-Z][A-Za-z ]*[a-z]\) *[0-9.]* sec$/\1 \2 \3/p' \
-    "$log" | sort -n > "$results"
-  total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log")
-  if [ "$status" -ne 0 ] || grep -v ' Passed$' "$results" | grep -qv ' [*]*Skipped$' ||
-     [ ! -s "$results" ] || [ "$(wc -l < "$results")" -ne "${total:-0}" ]; then
+  awk '
+    function attribute(key,   rest) {
+      rest = $0
+      if (!sub(".*[ \t]" key "=\"", "", rest)) return ""
+      sub(/".*/, "", rest)
+      return rest
+    }
+    # The name of a test with a parameter ends with a comment that gives
+    # it ("  # GetParam() = ..."): the first word is the test.
+    /^[ \t]*<testcase / {
+      test = attribute("name"); sub(/ .*/, "", test)
+      result = attribute("status"); reason = "-"; open = 1
+    }
+    open && /^[ \t]*<skipped / { result = "Skipped" }
+    open && /^this processor cannot run the [A-Za-z0-9_]+ path$/ { reason = $0 }
+    open && /<\/testcase>/ {
+      if (result == "run") result = "Passed"
+      print test, result, reason
+      open = 0
+    }' "$report" 2>/dev/null > "$results" || true
+  if [ "$status" -ne 0 ] || [ ! -s "$results" ]; then
     cat "$log"
     echo "unit tests of $name: not all passed"
     return 1
   fi
-  while read -r number test result; do
+  while read -r test result reason; do
     [ "$result" = Passed ] && continue
-    reason=$(sed -n "s/^$number: \(this processor cannot run the [A-Za-z0-9_]* path\)\$/\1/p" "$log")
-    if [ -z "$reason" ]; then
-      sed -n "s/^$number: //p" "$log"
-      echo "$test: skipped under $name, and not for a path this processor lacks"
+    if [ "$result" != Skipped ] || [ "$reason" = - ]; then
+      echo "$test: $result under $name, and not for a path this processor lacks"
       return 1
     fi
     cmake --build build --target unit_tests
@@ -319,11 +414,11 @@ cross_unit_tests() {
     fi
   done < "$results"
   awk -v name="$name" '
-    { ++tests; if ($3 == "Passed") ++passed; printf "  %-8s %s\n", $3, $2 }
-    $2 ~ /PairLoop\./ {
-      path = $2; sub(/.*\//, "", path)
+    { ++tests; if ($2 == "Passed") ++passed; printf "  %-8s %s\n", $2, $1 }
+    $1 ~ /PairLoop\./ {
+      path = $1; sub(/.*\//, "", path)
       if (!(path in seen)) { seen[path] = 1; order[++paths] = path }
-      if ($3 == "Passed") ++ran[path]; else ++skipped[path]
+      if ($2 == "Passed") ++ran[path]; else ++skipped[path]
     }
     END {
       printf "unit tests of %s: %d, %d passed, %d skipped\n", name, tests, passed, tests - passed
@@ -334,4 +429,61 @@ cross_unit_tests() {
         else printf "  pair loop, %s path: %d tests ran, %d skipped\n", p, ran[p], skipped[p]
       }
     }' "$results"
+}
+
+# family_objects DIR: builds, in the configured build folder DIR, the
+# objects of the tool's library that the processor families' folders
+# (src/icelake, src/haswell) compile, and nothing else.
+family_objects() {
+  # shellcheck disable=SC2046
+  cmake --build "$1" --target $(cd "$1" && ninja -t targets all |
+    sed -n 's/^\(CMakeFiles\/dmatrix_core\.dir\/src\/[^/:]*\/[^/:]*\.o\(bj\)\{0,1\}\): .*/\1/p')
+}
+
+# check_family_symbols DIR [TOOL_PREFIX]: the family rule, on the objects
+# family_objects built in DIR, with the binutils of TOOL_PREFIX
+# (x86_64-w64-mingw32- for a Windows build).  A family's files are
+# compiled with its flags, so any function they hold may use its
+# instructions.  An inline function or a template instantiated there
+# (std::min, a lambda's call operator) is emitted in every object that
+# uses it, weak on ELF, as a COMDAT section on Windows, and the linker
+# keeps one of the copies, from whichever object it likes: were it
+# outside the family's namespace, the baseline's callers could run the
+# family's copy and meet an illegal instruction on a processor without
+# its features.  So every weak or vague symbol a family object defines
+# must be named inside dmatrix::<family>, the folder's name (a name the
+# linker never shares, of internal linkage, does not count).  The check is
+# on the mangled names, demangled for the message: the outermost scope
+# (after a guard variable's, a vtable's or a local entity's prefix) must
+# be that namespace.  MinGW's .refptr.NAME sections, which hold the
+# address of a variable of another module (std::nothrow, the processor
+# model the run reads at start), are data alone, the same in every object,
+# and do not count.
+check_family_symbols() {
+  family_dir=$1 tools=${2:-}
+  objects=$(find "$family_dir/CMakeFiles/dmatrix_core.dir/src" -mindepth 2 \( -name '*.o' -o -name '*.obj' \) | sort)
+  [ -n "$objects" ] || { echo "no family objects in $family_dir"; return 1; }
+  family_failed=0
+  for object in $objects; do
+    family=$(basename "$(dirname "$object")")
+    # Weak symbols (nm: W, w, V, v) and ELF's unique globals (u); on
+    # Windows, the symbols that name a COMDAT section.
+    defined=$("${tools}nm" -P --defined-only "$object") || { echo "${tools}nm: cannot read $object"; return 1; }
+    sections=$("${tools}objdump" -h "$object") || { echo "${tools}objdump: cannot read $object"; return 1; }
+    symbols=$({
+      echo "$defined" | awk '$2 ~ /^[WwVvu]$/ { print $1 }'
+      echo "$sections" | sed -n 's/.*(COMDAT \([^ ]*\) [0-9]*).*/\1/p'
+    } | sort -u)
+    count=$(echo "$symbols" | grep -vc '^\.refptr\.\|^$' || true)
+    outside=$(echo "$symbols" | grep -v '^\.refptr\.' |
+      grep -v "^_Z\(T[ISVTHW]\|G[VR]\)\{0,1\}Z\{0,1\}N[rVK]*[RO]\{0,1\}7dmatrix${#family}$family" | grep . || true)
+    if [ -z "$outside" ]; then
+      echo "${object#"$family_dir"/}: weak or vague symbols: $count, all in dmatrix::$family"
+    else
+      echo "${object#"$family_dir"/}: weak or vague symbols: $count, these outside dmatrix::$family:"
+      echo "$outside" | "${tools}c++filt" | sed 's/^/  /'
+      family_failed=1
+    fi
+  done
+  [ "$family_failed" -eq 0 ] || { echo "$family_dir: a family object may give the linker a copy another caller runs"; return 1; }
 }

@@ -9,6 +9,7 @@
 #   sh .ci/stages/30-win32.sh
 set -eu
 . .ci/lib.sh
+stage_time_limit 900
 
 if runs_32bit; then
   can_run=yes
@@ -22,7 +23,7 @@ if [ "$can_run" = yes ]; then
   # Wine runs a 32-bit program with the i386 build of itself.
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
-    rm -f /tmp/.dmatrix-ci-apt-updated  # the lists must be read again
+    apt_lists_stale  # the lists must be read again
   fi
   packages="$packages g++ libgtest-dev wine wine32:i386"
 fi

@@ -9,6 +9,7 @@
 #   sh .ci/stages/35-win64.sh
 set -eu
 . .ci/lib.sh
+stage_time_limit 1200
 need_packages cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64 \
   binutils-mingw-w64-x86-64 wine64
 
@@ -18,6 +19,12 @@ exe=$(pwd)/build-win64/dmatrix.exe
 check_windows_exe "$exe" x86_64-w64-mingw32-objdump PE32+
 check_no_x87 build-win64 x86_64-w64-mingw32-objdump
 check_vector_alignment "$exe" x86_64-w64-mingw32-objdump
+# The family rule (see stage 15) on the objects of this build and of a
+# Debug one, of which only those objects are compiled.
+check_family_symbols build-win64 x86_64-w64-mingw32-
+cross_configure build-win64-debug mingw-w64-x86_64 -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Debug
+family_objects build-win64-debug
+check_family_symbols build-win64-debug x86_64-w64-mingw32-
 
 # The unit tests, built apart with the posix build of the same compiler
 # (GoogleTest needs its std::mutex; see cmake/mingw-w64.cmake), and the
@@ -31,7 +38,7 @@ same_core_code build-win64 build-win64-tests x86_64-w64-mingw32-objcopy
 wine64=/usr/lib/wine/wine64
 native_build
 wine_start win64 "$wine64" /usr/lib/wine/wineserver64
-cross_unit_tests build-win64-tests wine64
+unit_tests_all_ran build-win64-tests wine64
 compare_with_native "$wine64" "$exe"
 e2e_tests "$wine64" "$exe"
 windows_zip build-win64 win64 "$wine64"

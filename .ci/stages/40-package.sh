@@ -7,9 +7,10 @@
 #   sh .ci/stages/40-package.sh
 set -eu
 . .ci/lib.sh
+stage_time_limit 600
 need_packages cmake ninja-build g++ dpkg-dev man-db lintian
 
-if dpkg -s dmatrix >/dev/null 2>&1; then
+if dpkg-query -W -f='${Status}' dmatrix 2>/dev/null | grep -q ' installed$'; then
   echo "a dmatrix package is installed already; this stage would replace and remove it"
   exit 1
 fi

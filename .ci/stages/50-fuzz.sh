@@ -7,6 +7,7 @@
 # build-fuzz/artifacts.
 set -eu
 . .ci/lib.sh
+stage_time_limit $((600 + 3 * ${DMATRIX_FUZZ_SECONDS:-60}))
 need_packages cmake ninja-build clang libclang-rt-14-dev libgtest-dev
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDMATRIX_WERROR=ON -DDMATRIX_FUZZ=ON -DDMATRIX_BENCH=OFF

@@ -10,6 +10,7 @@
 #   sh .ci/stages/60-processors.sh
 set -eu
 . .ci/lib.sh
+stage_time_limit 1200
 need_packages cmake ninja-build g++ libgtest-dev googletest qemu-user-static \
   g++-aarch64-linux-gnu g++-s390x-linux-gnu
 
@@ -20,21 +21,9 @@ for cpu in aarch64 s390x; do
   cross_configure "$dir" "$cpu-linux-gnu"
   cmake --build "$dir" --target dmatrix unit_tests
 
-  # The unit tests through ctest, which starts each under the emulator
-  # named in the toolchain file.  Only unit_tests is built, so the other
-  # test programs stand as *_NOT_BUILT placeholders, left out here.  A
-  # platform difference must fail a test: a skipped test fails the stage.
-  echo "+ unit tests on $cpu"
-  log=$dir/unit-tests.log
-  status=0
-  ctest --test-dir "$dir" -j 2 -LE exhaustive -E '_NOT_BUILT$' --output-on-failure \
-    --no-tests=error > "$log" 2>&1 || status=$?
-  cat "$log"
-  [ "$status" -eq 0 ]
-  if grep -q 'Skipped\|Not Run\|Disabled' "$log"; then
-    echo "unit tests did not all run on $cpu"
-    exit 1
-  fi
+  # A platform difference must fail a test: a skipped test fails the
+  # stage, as under wine64 in stage 35.
+  unit_tests_all_ran "$dir" "$cpu"
 
   compare_with_native "$emulator" "$(pwd)/$dir/dmatrix"
   e2e_tests "$emulator" "$(pwd)/$dir/dmatrix"
