@@ -7,7 +7,8 @@
 #     to that too);
 #   - carry every line of every message text of src/fail.hpp;
 #   - show example/coord.txt and the dmatrix.txt that BIN writes from it,
-#     line for line (indented by four blanks, but raw in the manual page).
+#     line for line (indented by four blanks, but raw in the manual page),
+#     the README that dmatrix.txt twice (the quick start's output too).
 # Every mismatch is listed; any fails the test.
 cmake_minimum_required(VERSION 3.20)
 
@@ -47,9 +48,14 @@ function(needle_in document needle what)
   endif()
 endfunction()
 
-# block_in DOCUMENT FILE WHAT: a problem unless DOCUMENT shows the lines
-# of FILE (its CR LF ends read as line ends), one after the other.
+# block_in DOCUMENT FILE WHAT [TIMES]: a problem unless DOCUMENT shows the
+# lines of FILE (its CR LF ends read as line ends), one after the other, at
+# least TIMES times (once by default).
 function(block_in document file what)
+  set(times 1)
+  if(ARGC GREATER 3)
+    set(times ${ARGV3})
+  endif()
   file(READ "${file}" lines)
   string(REPLACE "\r\n" "\n" lines "${lines}")
   string(REGEX REPLACE "\n$" "" lines "${lines}")
@@ -61,9 +67,19 @@ function(block_in document file what)
     string(REPLACE "\n" "\n    " block "\n${lines}")
     set(block "${block}\n")
   endif()
-  string(FIND "${text}" "${block}" at)
-  if(at LESS 0)
-    set(problems "${problems}  ${document}: ${what} not shown as it is\n" PARENT_SCOPE)
+  set(found 0)
+  string(LENGTH "${block}" length)
+  while(found LESS times)
+    string(FIND "${text}" "${block}" at)
+    if(at LESS 0)
+      break()
+    endif()
+    math(EXPR found "${found} + 1")
+    math(EXPR at "${at} + ${length} - 1")  # the block's last line end may begin the next
+    string(SUBSTRING "${text}" ${at} -1 text)
+  endwhile()
+  if(found LESS times)
+    set(problems "${problems}  ${document}: ${what} not shown as it is (${found} of ${times} times)\n" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -141,6 +157,9 @@ else()
     block_in("${document}" "${TOP}/example/coord.txt" "example/coord.txt")
     block_in("${document}" "${scratch}/dmatrix.txt" "the dmatrix.txt of example/coord.txt")
   endforeach()
+  # The README shows it twice: after the quick start's first command and
+  # with the two files.
+  block_in(README.md "${scratch}/dmatrix.txt" "the dmatrix.txt of example/coord.txt" 2)
 endif()
 file(REMOVE_RECURSE "${scratch}")
 
