@@ -4,7 +4,7 @@
 # README.txt pages; each must
 #   - name the program's version as "dmatrix VERSION", and name no other
 #     version of dmatrix (the Markdown files of docs/ and bench/ are held
-#     to that too);
+#     to that too), which is also what BIN --version prints;
 #   - carry every line of every message text of src/fail.hpp;
 #   - show example/coord.txt and the dmatrix.txt that BIN writes from it,
 #     line for line (indented by four blanks, but raw in the manual page),
@@ -102,6 +102,19 @@ foreach(document IN LISTS documents versioned)
     endif()
   endforeach()
 endforeach()
+
+# What the program itself says its version is, where it answers
+# --version (status 0), in a folder of its own: the documents' version.
+set(scratch "${CMAKE_CURRENT_BINARY_DIR}/docs-test-version")
+file(REMOVE_RECURSE "${scratch}")
+file(MAKE_DIRECTORY "${scratch}")
+execute_process(COMMAND "${BIN}" --version WORKING_DIRECTORY "${scratch}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET)
+file(REMOVE_RECURSE "${scratch}")
+string(REPLACE "\r\n" "\n" out "${out}")
+if(status EQUAL 0 AND NOT out STREQUAL "dmatrix ${VERSION}\n")
+  string(APPEND problems "  ${BIN} --version: \"${out}\", not \"dmatrix ${VERSION}\"\n")
+endif()
 
 # The messages: each string literal of src/fail.hpp, line by line.
 file(READ "${TOP}/src/fail.hpp" header)
