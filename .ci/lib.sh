@@ -245,8 +245,9 @@ wine_start() {
 
 # windows_zip BUILD_DIR SUFFIX [WRAPPER]: cpack -G ZIP makes
 # dmatrix-<version>-SUFFIX.zip holding one folder with dmatrix.exe,
-# README.txt and LICENSE.txt (the README and LICENSE with CR LF line ends)
-# and the example coord.txt.
+# README.txt and LICENSE.txt (the Windows user's page of that build,
+# packaging/README-SUFFIX.txt, and LICENSE, each with CR LF line ends) and
+# the example coord.txt.
 # With WRAPPER, the unpacked program runs there on its example and writes
 # what the native build writes.
 windows_zip() {
@@ -263,7 +264,12 @@ windows_zip() {
   [ "$contents" = "./$name/LICENSE.txt ./$name/README.txt ./$name/coord.txt ./$name/dmatrix.exe " ] ||
     { echo "unexpected contents of $name.zip"; return 1; }
   cmp example/coord.txt "$zip_build/unpacked/$name/coord.txt"
-  sed 's/$/\r/' README.md | cmp - "$zip_build/unpacked/$name/README.txt"
+  sed 's/$/\r/' "packaging/README-$zip_suffix.txt" | cmp - "$zip_build/unpacked/$name/README.txt"
+  # The page of this variant and version: its title names both.
+  head -n 1 "$zip_build/unpacked/$name/README.txt" | tr -d '\r' |
+    grep -qx "dmatrix $version for ${zip_suffix#win}-bit Windows" ||
+    { echo "$name.zip: README.txt is not the page of the $zip_suffix program, version $version"; return 1; }
+  echo "$name.zip: README.txt is packaging/README-$zip_suffix.txt with CR LF line ends"
   sed 's/$/\r/' LICENSE | cmp - "$zip_build/unpacked/$name/LICENSE.txt"
   [ -n "$zip_wrapper" ] || return 0
   run_once "$zip_build/unpacked/$name" "$zip_wrapper" ./dmatrix.exe

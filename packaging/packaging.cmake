@@ -109,15 +109,19 @@ exactly the same bytes on every platform.")
 elseif(WIN32)
   # One folder to unpack: dmatrix.exe, README.txt, LICENSE.txt and the
   # example coord.txt side by side, so that the program started there at
-  # once writes dmatrix.txt beside them.  The README and the license get
-  # CR LF line ends, which every Windows editor shows as lines.
-  foreach(dmatrix_text README.md LICENSE)
+  # once writes dmatrix.txt beside them.  README.txt is the Windows user's
+  # page of this build (packaging/README-win32.txt or -win64.txt); it and
+  # the license get CR LF line ends, which every Windows editor shows as
+  # lines.
+  math(EXPR dmatrix_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+  foreach(dmatrix_text packaging/README-win${dmatrix_bits}.txt LICENSE)
     file(READ ${dmatrix_text} dmatrix_content)
     string(REPLACE "\n" "\r\n" dmatrix_content "${dmatrix_content}")
     get_filename_component(dmatrix_name ${dmatrix_text} NAME_WE)
+    string(REGEX REPLACE "-win[0-9]+$" "" dmatrix_name "${dmatrix_name}")
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${dmatrix_name}.txt "${dmatrix_content}")
   endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md LICENSE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/README-win${dmatrix_bits}.txt LICENSE)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
     example/coord.txt DESTINATION .)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

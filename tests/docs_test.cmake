@@ -1,0 +1,183 @@
+# The user's documents agree with the program on the facts that can drift:
+#   cmake -DBIN=<dmatrix> -DTOP=<source tree> -DVERSION=<project version> -P docs_test.cmake
+# The documents are README.md, the manual page and the Windows archives'
+# README.txt pages; each must
+#   - name the program's version as "dmatrix VERSION", and name no other
+#     version of dmatrix (the Markdown files of docs/ and bench/ are held
+#     to that too), which is also what BIN --version prints;
+#   - carry every line of every message text of src/fail.hpp;
+#   - show example/coord.txt and the dmatrix.txt that BIN writes from it,
+#     line for line (indented by four blanks, but raw in the manual page),
+#     the README that dmatrix.txt twice (the quick start's output too).
+# Every mismatch is listed; any fails the test.
+cmake_minimum_required(VERSION 3.20)
+
+set(documents README.md packaging/dmatrix.1 packaging/README-win32.txt packaging/README-win64.txt)
+set(problems "")
+
+# The text of a document with its markup taken off where it could split a
+# message: the manual page's font escapes, its escaped characters and the
+# macro names and quotes around highlighted words; then every run of white
+# space (line breaks among it) one blank.
+function(flat_text document out)
+  file(READ "${TOP}/${document}" text)
+  if(document MATCHES "\\.1$")
+    string(REGEX REPLACE "\\\\f[BIRP]" "" text "${text}")
+    string(REPLACE "\\-" "-" text "${text}")
+    string(REPLACE "\\(aq" "'" text "${text}")
+    string(REPLACE "\\(dq" "\"" text "${text}")
+    string(REPLACE "\\&" "" text "${text}")
+    string(REPLACE "\\c" "" text "${text}")
+    string(REPLACE "\\e" "\\" text "${text}")
+    string(REGEX REPLACE "(^|\n)\\.[A-Z]+( |\n)" "\\1" text "${text}")
+    string(REPLACE "\"" "" text "${text}")
+  endif()
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# needle_in DOCUMENT TEXT WHAT: a problem unless the flat text of DOCUMENT
+# holds TEXT (its white space made single blanks too).
+function(needle_in document needle what)
+  flat_text("${document}" haystack)
+  string(REGEX REPLACE "[ \t\r\n]+" " " needle "${needle}")
+  string(STRIP "${needle}" needle)
+  string(FIND "${haystack}" "${needle}" at)
+  if(at LESS 0)
+    set(problems "${problems}  ${document}: no ${what} \"${needle}\"\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# block_in DOCUMENT FILE WHAT [TIMES]: a problem unless DOCUMENT shows the
+# lines of FILE (its CR LF ends read as line ends), one after the other, at
+# least TIMES times (once by default).
+function(block_in document file what)
+  set(times 1)
+  if(ARGC GREATER 3)
+    set(times ${ARGV3})
+  endif()
+  file(READ "${file}" lines)
+  string(REPLACE "\r\n" "\n" lines "${lines}")
+  string(REGEX REPLACE "\n$" "" lines "${lines}")
+  file(READ "${TOP}/${document}" text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  if(document MATCHES "\\.1$")
+    set(block "\n${lines}\n")
+  else()
+    string(REPLACE "\n" "\n    " block "\n${lines}")
+    set(block "${block}\n")
+  endif()
+  set(found 0)
+  string(LENGTH "${block}" length)
+  while(found LESS times)
+    string(FIND "${text}" "${block}" at)
+    if(at LESS 0)
+      break()
+    endif()
+    math(EXPR found "${found} + 1")
+    math(EXPR at "${at} + ${length} - 1")  # the block's last line end may begin the next
+    string(SUBSTRING "${text}" ${at} -1 text)
+  endwhile()
+  if(found LESS times)
+    set(problems "${problems}  ${document}: ${what} not shown as it is (${found} of ${times} times)\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The version.
+foreach(document IN LISTS documents)
+  needle_in("${document}" "dmatrix ${VERSION}" "version")
+endforeach()
+file(GLOB markdown "${TOP}/docs/*.md" "${TOP}/bench/*.md")
+foreach(path IN LISTS markdown)
+  file(RELATIVE_PATH document "${TOP}" "${path}")
+  list(APPEND versioned "${document}")
+endforeach()
+foreach(document IN LISTS documents versioned)
+  file(READ "${TOP}/${document}" text)
+  string(REGEX MATCHALL "dmatrix[ _-][0-9]+\\.[0-9]+\\.[0-9]+" named "${text}")
+  foreach(name IN LISTS named)
+    string(REGEX REPLACE "^dmatrix[ _-]" "" number "${name}")
+    if(NOT number STREQUAL VERSION)
+      string(APPEND problems "  ${document}: names ${name}, not version ${VERSION}\n")
+    endif()
+  endforeach()
+endforeach()
+
+# What the program itself says its version is, where it answers
+# --version (status 0), in a folder of its own: the documents' version.
+set(scratch "${CMAKE_CURRENT_BINARY_DIR}/docs-test-version")
+file(REMOVE_RECURSE "${scratch}")
+file(MAKE_DIRECTORY "${scratch}")
+execute_process(COMMAND "${BIN}" --version WORKING_DIRECTORY "${scratch}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET)
+file(REMOVE_RECURSE "${scratch}")
+string(REPLACE "\r\n" "\n" out "${out}")
+if(status EQUAL 0 AND NOT out STREQUAL "dmatrix ${VERSION}\n")
+  string(APPEND problems "  ${BIN} --version: \"${out}\", not \"dmatrix ${VERSION}\"\n")
+endif()
+
+# The messages: each string literal of src/fail.hpp, line by line.
+file(READ "${TOP}/src/fail.hpp" header)
+string(REGEX REPLACE "//[^\n]*" "" rest "${header}")  # the comments' quotes are no texts
+set(count 0)
+while(TRUE)
+  string(REGEX MATCH "\"([^\"\\\\]|\\\\.)*\"" literal "${rest}")
+  if(literal STREQUAL "")
+    break()
+  endif()
+  string(FIND "${rest}" "${literal}" at)
+  string(LENGTH "${literal}" length)
+  math(EXPR at "${at} + ${length}")
+  string(SUBSTRING "${rest}" ${at} -1 rest)
+  string(REGEX REPLACE "^\"|\"$" "" literal "${literal}")
+  string(REPLACE "\\\"" "\"" literal "${literal}")
+  string(REPLACE "\\n" "\n" literal "${literal}")
+  string(REPLACE "\\\\" "\\" literal "${literal}")
+  math(EXPR count "${count} + 1")
+  while(NOT literal STREQUAL "")
+    string(FIND "${literal}" "\n" end)
+    if(end LESS 0)
+      set(piece "${literal}")
+      set(literal "")
+    else()
+      string(SUBSTRING "${literal}" 0 ${end} piece)
+      math(EXPR end "${end} + 1")
+      string(SUBSTRING "${literal}" ${end} -1 literal)
+    endif()
+    string(STRIP "${piece}" piece)
+    if(NOT piece STREQUAL "")
+      foreach(document IN LISTS documents)
+        needle_in("${document}" "${piece}" "message")
+      endforeach()
+    endif()
+  endwhile()
+endwhile()
+if(count EQUAL 0)
+  string(APPEND problems "  src/fail.hpp: no message texts found\n")
+endif()
+
+# The example, and the file the program writes from it.
+set(scratch "${CMAKE_CURRENT_BINARY_DIR}/docs-test-run")
+file(REMOVE_RECURSE "${scratch}")
+file(MAKE_DIRECTORY "${scratch}")
+file(COPY "${TOP}/example/coord.txt" DESTINATION "${scratch}")
+execute_process(COMMAND "${BIN}" WORKING_DIRECTORY "${scratch}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "" OR NOT EXISTS "${scratch}/dmatrix.txt")
+  string(APPEND problems "  ${BIN} on example/coord.txt: status ${status}, output \"${out}\", errors \"${err}\"\n")
+else()
+  foreach(document IN LISTS documents)
+    block_in("${document}" "${TOP}/example/coord.txt" "example/coord.txt")
+    block_in("${document}" "${scratch}/dmatrix.txt" "the dmatrix.txt of example/coord.txt")
+  endforeach()
+  # The README shows it twice: after the quick start's first command and
+  # with the two files.
+  block_in(README.md "${scratch}/dmatrix.txt" "the dmatrix.txt of example/coord.txt" 2)
+endif()
+file(REMOVE_RECURSE "${scratch}")
+
+if(NOT problems STREQUAL "")
+  message(FATAL_ERROR "The documents disagree with the program:\n${problems}")
+endif()
+message(STATUS "README.md, the manual page and the Windows pages agree with version ${VERSION}, "
+  "the ${count} message texts of src/fail.hpp and the example's dmatrix.txt")
