@@ -45,7 +45,7 @@ class each_family : public testing::TestWithParam<family> {
  protected:
   void SetUp() override {
     if (!GetParam().supported())
-      GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " lanes";
+      GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " path";
   }
 };
 
