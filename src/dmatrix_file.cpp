@@ -105,14 +105,14 @@ void open_dmatrix(dmatrix_file& f, const char* path) {
   attach_dmatrix(f, file);
 }
 
-void attach_dmatrix(dmatrix_file& f, std::FILE* file) {
+void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap, std::size_t piece) {
   f.file = file;
   // Our buffer is the only one: each flush is one direct write.
   std::setvbuf(f.file, nullptr, _IONBF, 0);
   f.buf = out_buffer;
   f.len = 0;
-  f.cap = buffer_size;
-  f.piece = piece_size;
+  f.cap = cap == 0 ? buffer_size : std::min(cap, buffer_size);
+  f.piece = piece == 0 ? piece_size : piece;
   f.written = 0;
   f.expected = 0;
   f.asked = 0;
@@ -127,7 +127,7 @@ void flush_dmatrix(dmatrix_file& f) {
 }
 
 char* write_pieces(dmatrix_file& f, char* end) {
-  f.len = static_cast<std::size_t>(end - f.buf);
+  set_text_end(f, end);
   const std::size_t whole = f.piece == 0 ? 0 : f.len - f.len % f.piece;
   if (whole == 0) {
     flush_dmatrix(f);
@@ -149,6 +149,14 @@ int close_dmatrix(dmatrix_file& f) {
   if (std::fclose(file) != 0) write_failed(f);
   return 0;
 }
+
+char* text_end(const dmatrix_file& f) { return f.buf + f.len; }
+
+char* room_limit(const dmatrix_file& f, int lines) {
+  return f.buf + (f.cap - static_cast<std::size_t>(lines) * line_room);
+}
+
+void set_text_end(dmatrix_file& f, char* end) { f.len = static_cast<std::size_t>(end - f.buf); }
 
 char* distance_lines(char* p, const float* d, int count) {
   for (int k = 0; k < count; ++k) p = distance_line(p, d[k]);

@@ -34,14 +34,24 @@ struct dmatrix_file {
   std::uint64_t written = 0;   // bytes handed to the file
   std::uint64_t expected = 0;  // the size the file will at least reach
   std::uint64_t asked = 0;     // blocks asked for up to this offset
+
+  dmatrix_file() = default;
+  // Not copied: the exit path writes out what the buffer holds as the one
+  // object attached records it, and an end handed to a copy would never
+  // reach it.
+  dmatrix_file(const dmatrix_file&) = delete;
+  dmatrix_file& operator=(const dmatrix_file&) = delete;
 };
 
 // Creates or truncates `path`; when it cannot, fails with
 // "\nArquivo de dados [dmatrix.txt] nao pode ser criado.\n".
 void open_dmatrix(dmatrix_file& f, const char* path);
 
-// Writes through `file`, a stream opened in binary for writing.
-void attach_dmatrix(dmatrix_file& f, std::FILE* file);
+// Writes through `file`, a stream opened in binary for writing.  With
+// `cap` and `piece` not 0, through a smaller buffer than the run's own, of
+// `cap` bytes (at least the room of stretch_lines lines), and in writes of
+// `piece` bytes: the buffer then fills and is written out more often.
+void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap = 0, std::size_t piece = 0);
 
 // Writes what is buffered, flushes and closes; returns 0.
 int close_dmatrix(dmatrix_file& f);
@@ -71,6 +81,25 @@ inline constexpr std::size_t line_room = max_number_text + 2;
 // write_pieces, each call made while that much room is left: the buffer
 // holds a whole piece and this much more.
 inline constexpr int stretch_lines = 256;
+
+// A writer that puts its lines in the buffer itself (the pair loops)
+// keeps where its text ends in a local, and hands that place back here:
+// the buffer's bounds are this file's alone.  (Out of line, for the
+// vector paths' own files, which must not compile the inline ones with
+// their flags.)
+//
+// Where the next byte goes.
+char* text_end(const dmatrix_file& f);
+
+// The last place from which a stretch of `lines` lines (at most
+// stretch_lines) fits without making room first; past it, write_pieces
+// makes room.
+char* room_limit(const dmatrix_file& f, int lines);
+
+// The text now ends at `end`.  The exit path writes out what the buffer
+// holds, so a writer calls this before anything that may end the run and
+// once its lines are in; write_pieces takes the place by itself.
+void set_text_end(dmatrix_file& f, char* end);
 
 // The line end of every line, CR LF on every platform, at p; returns its end.
 inline char* end_line(char* p) {

@@ -161,13 +161,25 @@ char* format_fixed(char* out, float v, int width, int decimals) {
     return pad(out, body, len, width);
   }
 
-  // m / 2^s with s >= 1: the value is below 2^24, where the 17-digit rule
-  // leaves the exact value, rounded at the last decimal with exact halves
-  // away from zero: the carried half below does exactly that.
+  // v = m / 2^s with s >= 1, below 2^24, rounded at the last decimal
+  // (10^-d, d at most 9) with exact halves away from zero: the carried half
+  // below does exactly that to the exact value.  The 17-digit rule rounds
+  // first at the 17th significant digit, but that cannot change the
+  // result.  v has at most 8 digits before the point, so the unit of the
+  // 17th, u, is 10^-d or smaller.  Where it is 10^-d, both are the same
+  // rounding, half up on the digit after.  Where it is smaller, the first
+  // rounding could move v up to a midpoint of the last decimal only from
+  // within u/2 below it, and v is never that close: its distance from a
+  // midpoint, when not zero, is a multiple of 1 / (2^max(s, d+1) 5^d),
+  // which is more than u/2 (2^s is below 2^24 / 10^k for v at or above
+  // 10^k, u = 10^(k-16)).
   const int s = -e;
   std::uint64_t ip = s < 32 ? (m >> s) : 0;
   const std::uint64_t fp = s < 32 ? (m & ((std::uint32_t{1} << s) - 1)) : m;
   const std::uint64_t scale = pow10_u64[decimals];
+  // fp * scale is below 2^54, so the sum and shift are exact up to s = 62.
+  // From s = 63 on, v is below 2^-39, less than half of 10^-9, and rounds
+  // to zero at any number of decimals: q stays 0 (as ip is).
   std::uint64_t q = 0;
   if (s <= 62) q = (fp * scale + (std::uint64_t{1} << (s - 1))) >> s;
   if (q >= scale) {

@@ -1,7 +1,8 @@
 // The square root every distance is written with: Newton's iteration from
-// x/2, stopped one pass after the relative change falls to 1e-5 or below.
-// Its result is sometimes one unit in the last place above the correctly
-// rounded root, and that is the value the output must show.
+// x/2, ended by the first pass whose relative change is 1e-5 or below,
+// whose result it keeps.  That result is sometimes one unit in the last
+// place above the correctly rounded root, and that is the value the
+// output must show.
 #pragma once
 
 #include <bit>

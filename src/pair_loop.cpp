@@ -17,39 +17,43 @@ namespace {
 
 using writer = void (*)(dmatrix_file&, std::int32_t, const float*, const float*);
 
+// A path's loops: with the coordinates widened once, and row by row.
+struct writers {
+  writer widened, rows;
+};
+
 // The widest family this processor runs, the baseline when none.
-writer widest() {
+writers widest() {
 #if defined(DMATRIX_ICELAKE)
-  if (icelake::supported()) return icelake::write_distances;
+  if (icelake::supported()) return {icelake::write_distances, icelake::write_distances_rows};
 #endif
 #if defined(DMATRIX_HASWELL)
-  if (haswell::supported()) return haswell::write_distances;
+  if (haswell::supported()) return {haswell::write_distances, haswell::write_distances_rows};
 #endif
-  return write_distances_lanes;
+  return {write_distances_lanes, write_distances_lanes};
 }
 
 }  // namespace
 
 void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
-  static const writer chosen = widest();
-  chosen(out, n, cx, cy);
+  static const writers chosen = widest();
+  (n <= widened_most ? chosen.widened : chosen.rows)(out, n, cx, cy);
 }
 
 void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy) {
   // A row goes in blocks: the squared distances and most roots of a block
-  // come from vector loops, then the lines are written in
-  // order.  The buffer's bounds live in locals, so that the stores of the
-  // text do not make the compiler fetch them again for every line; the
-  // length is brought up to date before anything that may end the run,
-  // since the exit path writes out what the buffer holds.
+  // come from vector loops, then the lines are written in order.  Where
+  // the text ends lives in a local, so that the stores of the text do not
+  // make the compiler fetch it again for every line; it is handed back to
+  // the file before anything that may end the run, since the exit path
+  // writes out what the buffer holds.
   constexpr int block = 256;
   static_assert(block <= stretch_lines);
   float sq[block];
   float root[block];
-  char* const base = out.buf;
   // Room for a whole block of lines is made before the block.
-  char* const limit = out.buf + (out.cap - block * line_room);
-  char* p = out.buf + out.len;
+  char* const limit = room_limit(out, block);
+  char* p = text_end(out);
   for (std::int32_t i = 0; i + 1 < n; ++i) {
     const double xi = cx[i];
     const double yi = cy[i];
@@ -72,7 +76,7 @@ void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, c
           // outside the fast field.
           float r = d;
           if (r < 0.0f) {
-            out.len = static_cast<std::size_t>(p - base);
+            set_text_end(out, p);
             r = newton_sqrt_plain(sq[k]);
           }
           end = format_distance(p, r);
@@ -81,7 +85,7 @@ void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, c
       }
     }
   }
-  out.len = static_cast<std::size_t>(p - base);
+  set_text_end(out, p);
 }
 
 }  // namespace dmatrix

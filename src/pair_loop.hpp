@@ -16,8 +16,12 @@ namespace dmatrix {
 // reports AVX-512 F, BW, DQ, VL and VBMI, haswell's where it reports AVX2,
 // FMA, BMI1 and BMI2, otherwise write_distances_lanes.  The choice is made
 // once, at the first call, from what the processor reports, never from
-// anything a user sets.
+// anything a user sets.  A vector family widens the coordinates to double
+// once for the whole run up to widened_most points, which takes at most
+// 1 MiB, and each row's part of a block as it comes above that.
 void write_distances(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy);
+
+inline constexpr std::int32_t widened_most = 65536;
 
 // The baseline path, on every machine: SSE2 square-root lanes where the
 // machine has them (always on x86), the scalar fast root elsewhere, and

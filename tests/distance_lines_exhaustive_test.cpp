@@ -1,6 +1,7 @@
-// The distance lines of every vector family this build has against the
-// distance field, on every one of the 2^32 singles, 32 consecutive bit
-// patterns at a time: each kind of lines must take a group exactly when
+// The distance lines of every vector family this build has, as its pair
+// loop makes them (and, for the AVX-512 family, each of the two kinds its
+// make_codes picks between, alone), against the distance field, on every
+// one of the 2^32 singles, 32 consecutive bit patterns at a time: each kind of lines must take a group exactly when
 // every value in it is in the kind's span and, for the kinds that leave
 // such groups to the line-by-line path, none has decimals that round up
 // into its whole part; and the 32 lines of a group taken must be
@@ -18,15 +19,9 @@
 #include <vector>
 
 #include "distance_field.hpp"
+#include "dmatrix_file.hpp"
+#include "families.hpp"
 #include "reports.hpp"
-#if defined(DMATRIX_ICELAKE)
-#include "icelake/distance_field.hpp"
-#include "icelake/pair_loop.hpp"
-#endif
-#if defined(DMATRIX_HASWELL)
-#include "haswell/distance_field.hpp"
-#include "haswell/pair_loop.hpp"
-#endif
 
 namespace {
 
@@ -42,7 +37,8 @@ bool carries(float d) {
 // Each family's lines with the bit patterns they must take (when no value
 // carries, for the kinds that decline a carry): from +0 up to 10^6 for the
 // lines, from 100 up to 10^5 for the AVX-512 family's shorter lines of
-// whole parts in that span.  Their boundaries fall on multiples of 32.
+// whole parts in that span, which its pair loop takes wherever all 32
+// values are there.  Their boundaries fall on multiples of 32.
 struct lines_kind {
   const char* name;
   bool (*supported)();
@@ -53,13 +49,15 @@ struct lines_kind {
 constexpr std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 const lines_kind all_kinds[] = {
 #if defined(DMATRIX_ICELAKE)
-    {"icelake lines", dmatrix::icelake::supported, dmatrix::icelake::distance_lines32, bits(0.0f),
+    {"icelake lines", dmatrix::icelake::supported, dmatrix::icelake::lines32, bits(0.0f),
      bits(1e6f), true},
-    {"icelake mid lines", dmatrix::icelake::supported, dmatrix::icelake::distance_lines32_mid,
-     bits(100.0f), bits(1e5f), true},
+    {"icelake lines of any values", dmatrix::icelake::supported, dmatrix::icelake::lines32_any,
+     bits(0.0f), bits(1e6f), true},
+    {"icelake mid lines", dmatrix::icelake::supported, dmatrix::icelake::lines32_mid, bits(100.0f),
+     bits(1e5f), true},
 #endif
 #if defined(DMATRIX_HASWELL)
-    {"haswell lines", dmatrix::haswell::supported, dmatrix::haswell::distance_lines32, bits(0.0f),
+    {"haswell lines", dmatrix::haswell::supported, dmatrix::haswell::lines32, bits(0.0f),
      bits(1e6f), false},
 #endif
 };
@@ -82,8 +80,8 @@ TEST(DistanceLinesExhaustive, EqualsTheDistanceFieldOnEveryFloat) {
   };
   std::vector<std::vector<counts>> found(workers, std::vector<counts>(kinds.size()));
   dmatrix::testgen::on_workers(workers, [&](unsigned w) {
-    float d[32];
-    char got[448 + 64];
+    alignas(64) float d[32];
+    char got[32 * dmatrix::shortest_line + 64];
     char want[32 * 64];
     for (std::uint64_t g = std::uint64_t{w} * 32; g <= 0xFFFFFFFFu;
          g += std::uint64_t{workers} * 32) {

@@ -22,7 +22,8 @@ struct tally {
   std::uint32_t first_mismatch = 0;
   std::uint64_t departures = 0;   // plain result != correctly rounded root
   std::uint64_t widest = 0;       // farthest such departure from a midpoint
-  std::uint64_t plain_calls = 0;  // inputs the fast path hands on
+  std::uint64_t plain_calls = 0;  // normal inputs the fast path hands on
+  std::uint64_t lanes_left = 0;   // normal inputs the lanes leave
 };
 
 void check_range(std::uint32_t lo, std::uint32_t hi, tally& t) {
@@ -50,6 +51,7 @@ void check_range(std::uint32_t lo, std::uint32_t hi, tally& t) {
         const std::uint64_t low = std::bit_cast<std::uint64_t>(root) & 0x1FFFFFFFu;
         const std::uint64_t off = low > 0x10000000u ? low - 0x10000000u : 0x10000000u - low;
         if (off < dmatrix::sqrt_midpoint_band) ++t.plain_calls;
+        if (lanes[k] == -1.0f) ++t.lanes_left;
         if (static_cast<float>(root) != plain) {
           ++t.departures;
           t.widest = std::max(t.widest, off);
@@ -82,15 +84,26 @@ TEST(NewtonSqrtExhaustive, FastEqualsPlainOnEveryNonNegativeFloat) {
     all.departures += t.departures;
     all.widest = std::max(all.widest, t.widest);
     all.plain_calls += t.plain_calls;
+    all.lanes_left += t.lanes_left;
   }
   std::printf(
       "departures from correct rounding: %llu, farthest %llu units from a midpoint"
-      " (band %llu); normal arguments left to the iteration: %llu\n",
+      " (band %llu); normal arguments left to the iteration: %llu by the fast root, %llu by"
+      " the lanes\n",
       static_cast<unsigned long long>(all.departures), static_cast<unsigned long long>(all.widest),
       static_cast<unsigned long long>(dmatrix::sqrt_midpoint_band),
-      static_cast<unsigned long long>(all.plain_calls));
+      static_cast<unsigned long long>(all.plain_calls),
+      static_cast<unsigned long long>(all.lanes_left));
   EXPECT_EQ(all.mismatches, 0u) << "first at bits 0x" << std::hex << all.first_mismatch;
   EXPECT_LT(all.widest, dmatrix::sqrt_midpoint_band);
+  // Both leave only the arguments near a midpoint, about one normal in
+  // 512 (the band's share of the last place), at most one in 450: a band
+  // twice as wide, or a fast path that settles nothing, fails.
+  constexpr std::uint64_t normals = 0x7F800000u - 0x00800000u;
+  EXPECT_LE(all.plain_calls * 450, normals);
+  EXPECT_LE(all.lanes_left * 450, normals);
+  EXPECT_GT(all.plain_calls, 0u);
+  EXPECT_GT(all.lanes_left, 0u);
   // -0 takes the zero path of both.
   EXPECT_EQ(std::bit_cast<std::uint32_t>(dmatrix::newton_sqrt(-0.0f)), 0u);
 }

@@ -116,9 +116,7 @@ std::string path_lines(const path& p, const std::vector<float>& x, const std::ve
   EXPECT_NE(file, nullptr);
   if (file == nullptr) return "(no scratch file)";
   dmatrix::dmatrix_file out;
-  dmatrix::attach_dmatrix(out, file);
-  if (cap != 0) out.cap = cap;
-  if (piece != 0) out.piece = piece;
+  dmatrix::attach_dmatrix(out, file, cap, piece);
   p.write(out, static_cast<std::int32_t>(x.size()), x.data(), y.data());
   dmatrix::flush_dmatrix(out);
   std::string text = read_all(file);

@@ -22,10 +22,24 @@
 //     before these are laid out.
 //
 // Only those, this code and functions defined out of line in baseline
-// files (write_pieces, distance_lines, newton_sqrt_plain) are used here:
-// an inline function of a shared header, compiled with a family's flags,
-// could be the copy the linker keeps for every caller, the baseline's
-// included.
+// files (text_end, room_limit, set_text_end, write_pieces,
+// distance_lines, newton_sqrt_plain) are used here: an inline function of
+// a shared header, compiled with a family's flags, could be the copy the
+// linker keeps for every caller, the baseline's included.
+
+// Never inlined: the pair loop then runs the very code the tests drive
+// (once a block, it costs nothing).
+__attribute__((noinline)) void settle(const float* sq, float* root, const int* at, int count) {
+  alignas(64) float x[8];
+  for (int k = 0; k < count; k += 8) {
+    const int take = count - k < 8 ? count - k : 8;
+    for (int m = 0; m < 8; ++m) x[m] = m < take ? sq[at[k + m]] : 0.0f;
+    plain_state s = plain_start(x);
+    while (running(s)) plain_pass(s);
+    plain_root(s, x);
+    for (int m = 0; m < take; ++m) root[at[k + m]] = x[m];
+  }
+}
 
 namespace {
 
@@ -38,20 +52,6 @@ static_assert(stretch_lines % 32 == 0);
 // before (about one lane in 512 is left by the fast root); any more are
 // settled after it.
 constexpr int chained_most = 16;
-
-// The roots the iteration settles, eight at a time: the lanes at
-// at[0..count) of sq and root.
-void settle(const float* sq, float* root, const int* at, int count) {
-  alignas(64) float x[8];
-  for (int k = 0; k < count; k += 8) {
-    const int take = count - k < 8 ? count - k : 8;
-    for (int m = 0; m < 8; ++m) x[m] = m < take ? sq[at[k + m]] : 0.0f;
-    plain_state s = plain_start(x);
-    while (running(s)) plain_pass(s);
-    plain_root(s, x);
-    for (int m = 0; m < take; ++m) root[at[k + m]] = x[m];
-  }
-}
 
 // A pass of the iteration on the chains still running.
 void pass(plain_state (&chain)[2]) {
@@ -239,11 +239,6 @@ void complete(blocks& s, int b) {
   settle(s.sq[b], s.root[b], s.spill, s.spilled);
 }
 
-// The coordinates are widened to double once for the whole run where
-// that takes at most 1 MiB; otherwise each row's part of a block is
-// widened as it comes.
-constexpr std::int32_t widened_most = 65536;
-
 void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* cy,
                bool widen_once) {
   // For each block, first its squared distances and their roots, with the
@@ -252,12 +247,11 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // (each pass waits on its divisions, and the text fills that time); then
   // the block's own text.  A squared distance that is not a number is met
   // in order: when the previous block's text is complete, this block's
-  // lines before it are written and the length brought up to date, since
+  // lines before it are written and their end handed to the file, since
   // the exit path writes out what the buffer holds, and then the
   // iteration fails on it.
   const std::size_t stride = (static_cast<std::size_t>(n) + 7) / 8 * 8;
-  double* const memory =
-      widen_once && n <= widened_most ? new (std::nothrow) double[2 * stride + 8] : nullptr;
+  double* const memory = widen_once ? new (std::nothrow) double[2 * stride + 8] : nullptr;
   const std::uintptr_t past_line = reinterpret_cast<std::uintptr_t>(memory) % 64;
   double* const widened =
       memory == nullptr ? nullptr : memory + (64 - past_line) % 64 / sizeof(double);
@@ -272,10 +266,11 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   s.cy = cy;
   s.widened = widened;
   s.stride = stride;
-  char* const base = out.buf;
-  // Room for a stretch of lines (a multiple of 32) is made before it.
-  char* const limit = out.buf + (out.cap - stretch_lines * line_room);
-  char* p = out.buf + out.len;
+  // Where the text ends lives in a local, handed back to the file before
+  // the run can end and once the lines are in.  Room for a stretch of
+  // lines (a multiple of 32) is made before it.
+  char* const limit = room_limit(out, stretch_lines);
+  char* p = text_end(out);
   // The text of s.root[b][0..count).
   const auto text = [&](int b, int count) {
     p = write_text(out, p, limit, s.root[b], count, s.chain);
@@ -286,7 +281,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     complete(s, b);
     if (s.failing >= 0) {
       text(b, s.failing);
-      out.len = static_cast<std::size_t>(p - base);
+      set_text_end(out, p);
       newton_sqrt_plain(s.sq[b][s.failing]);
     }
   };
@@ -300,7 +295,7 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     finish(next);
     b = next;
   }
-  out.len = static_cast<std::size_t>(p - base);
+  set_text_end(out, p);
   delete[] memory;
 }
 

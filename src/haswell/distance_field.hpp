@@ -1,9 +1,9 @@
 // The distance field of 32 lines at once with AVX2 and FMA: for 32
 // distances on the fast path of format_distance_fast (non-negative and
 // below 10^6), the 32 lines of dmatrix.txt, each the field
-// format_fixed(v, 12, 5) and the line end CR LF, 448 bytes.  Compiled only
-// for x86-64 (see CMakeLists.txt); callers make sure the processor has the
-// family's features.
+// format_fixed(v, 12, 5) and the line end CR LF, 32 shortest lines.
+// Compiled only for x86-64 (see CMakeLists.txt); callers make sure the
+// processor has the family's features.
 //
 // How the characters come out.  The 32 values are four groups of eight,
 // a register each, taken step by step side by side, so that the latency of
@@ -17,7 +17,7 @@
 // The digits of 16 pieces a register come from products by reciprocals in
 // 16-bit lanes (see digits); the leading zeros of the whole part become
 // blanks in one borrow across each line's eight bytes of p1 and p2 (see
-// blanks).  Each 14-byte line is then gathered in a 128-bit lane of its
+// blanks).  Each line is then gathered in a 128-bit lane of its
 // own, lines j and j + 4 of a group in the two lanes of one register: a
 // dword shuffle brings p1, p2 and q of a line together, a byte shuffle
 // puts them in order around the point and the line end, a sum makes the
@@ -27,6 +27,8 @@
 
 #include <cstdint>
 
+#include "dmatrix_file.hpp"
+
 #if defined(__AVX2__) && defined(__FMA__)
 #include "x86_intrinsics.hpp"
 #define DMATRIX_FIELD_HASWELL 1
@@ -34,15 +36,16 @@
 
 namespace dmatrix::haswell {
 
-// The 32 lines of d[0..32) at out, returning out + 448, when every value
-// is on the fast path: its bit pattern from +0 up to 0x497423FF, the
-// largest single below 10^6 (negative values, -0 among them, 10^6 and
-// up, infinities and not-a-numbers are not).  Otherwise nullptr, and
-// whatever is in out[0..450) then is of no use.  It writes the 2 bytes past
-// out + 448 too: the lines go out in 16-byte stores 14 bytes apart.
-char* distance_lines32(char* out, const float* d);
-
 #if defined(DMATRIX_FIELD_HASWELL)
+
+// Every line here is the shortest a distance line can be, its field of 12
+// characters and CR LF, each laid out in a 128-bit lane (see lay_out) and
+// stored whole: the last past_end bytes of a store are the first of the
+// next line's, and those of the last line are past the 32 lines.
+inline constexpr int line_size = static_cast<int>(shortest_line);
+inline constexpr int lines32_size = 32 * line_size;
+inline constexpr int past_end = 16 - line_size;
+static_assert(line_size == 12 + 2 && past_end >= 0, "the byte order of lay_out");
 
 // The bit pattern of the largest single below 10^6 (999999.9375).
 inline constexpr std::uint32_t fast_limit = 0x497423FFu;
@@ -117,7 +120,9 @@ struct codes32 {
 
 // Makes the pieces of d[0..32) in c; returns whether every value is on the
 // fast path (as an unsigned bit pattern at most fast_limit: the sign bit
-// puts every negative value above it).  When not, c is of no use.
+// puts every negative value above it; negative values, -0 among them,
+// 10^6 and up, infinities and not-a-numbers are not).  When not, c is of
+// no use.
 [[gnu::always_inline]] inline bool make_codes(const float* d, codes32& c) {
   __m256 v[4];
 #pragma GCC unroll 4
@@ -178,8 +183,8 @@ inline multipliers make_multipliers() {
   return _mm256_blendv_epi8(x, _mm256_set1_epi64x(0x0000F0F0F0F0F0F0), run);
 }
 
-// The 32 lines of c at out; returns out + 448, having written the 2 bytes
-// after it too.
+// The 32 lines of c at out; returns out + lines32_size, having written
+// the past_end bytes after it too.
 [[gnu::always_inline]] inline char* lay_out(char* out, const codes32& c) {
   const multipliers m = make_multipliers();
   // The decimals q of two groups in a register, packed to 16 bits: in each
@@ -223,16 +228,17 @@ inline multipliers make_multipliers() {
                               line(_mm256_shuffle_ps(second, d, _MM_SHUFFLE(3, 3, 3, 2)))};
     // Strictly in line order: the last two bytes of each store are the
     // first two of the next line's.
-    char* p = out + 112 * g;
+    char* p = out + 8 * line_size * g;
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 14 * j), _mm256_castsi256_si128(lines[j]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + line_size * j),
+                       _mm256_castsi256_si128(lines[j]));
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 56 + 14 * j),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + line_size * (4 + j)),
                        _mm256_extracti128_si256(lines[j], 1));
   }
-  return out + 448;
+  return out + lines32_size;
 }
 
 #endif

@@ -1,8 +1,8 @@
-// The square roots of a block of squared distances, eight lanes at a time
-// with AVX2 and FMA: the same contract as newton_sqrt_fast_lanes, each
-// lane the fast root settles getting newton_sqrt's result and the others
-// -1 for the iteration.  Compiled only for x86-64 (see CMakeLists.txt);
-// callers make sure the processor has the family's features.
+// The square roots of a block of squared distances with AVX2 and FMA: the
+// fast root eight lanes at a time, each lane it settles getting
+// newton_sqrt's result, and the iteration on the lanes it leaves, eight at
+// a time.  Compiled only for x86-64 (see CMakeLists.txt); callers make
+// sure the processor has the family's features.
 #pragma once
 
 #if defined(__AVX2__) && defined(__FMA__)
@@ -17,8 +17,6 @@
 #include "newton_sqrt.hpp"
 
 namespace dmatrix::haswell {
-
-#include "generic/sqrt_lanes.hpp"
 
 #if defined(DMATRIX_IN_HASWELL)
 #include "generic/sqrt_band.inl"

@@ -2,9 +2,9 @@
 // for 32 distances on the fast path of format_distance_fast (non-negative
 // and below 10^6) whose decimals do not round up into the whole part, the
 // 32 lines of dmatrix.txt, each the field format_fixed(v, 12, 5) and the
-// line end CR LF, 448 bytes in seven whole-register stores.  Compiled only
-// for x86-64 (see CMakeLists.txt); callers make sure the processor has the
-// features.
+// line end CR LF, 32 shortest lines in seven whole-register stores.
+// Compiled only for x86-64 (see CMakeLists.txt); callers make sure the
+// processor has the features.
 //
 // How the characters come out, per line: the whole part ip and the five
 // decimals q (as in format_distance_fast: q is the fraction times 10^5
@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "dmatrix_file.hpp"
+
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__) && defined(__AVX512VBMI__)
 #include "x86_intrinsics.hpp"
 #define DMATRIX_FIELD_ICELAKE 1
@@ -30,14 +32,14 @@
 
 namespace dmatrix::icelake {
 
-// The 32 lines of d[0..32) at out, returning out + 448, when these lines
-// can take them all (see make_codes); otherwise nullptr, and nothing is
-// written.  The _mid lines are those for whole parts from 100 up to 10^5
-// alone, which the pair loop takes where they can.
-char* distance_lines32(char* out, const float* d);
-char* distance_lines32_mid(char* out, const float* d);
-
 #if defined(DMATRIX_FIELD_ICELAKE)
+
+// Every line here is the shortest a distance line can be, its field of 12
+// characters and CR LF, and 32 of them fill `outputs` whole registers.
+inline constexpr int line_size = static_cast<int>(shortest_line);
+inline constexpr int lines32_size = 32 * line_size;
+inline constexpr int outputs = lines32_size / 64;
+static_assert(lines32_size % 64 == 0, "32 lines are whole registers");
 
 // The largest single below 10^6 (999999.9375): the fast path is the bit
 // patterns from +0 up to this one.
@@ -56,14 +58,29 @@ inline constexpr int code_line_end = 121;
 // Byte positions of the 32 lines, computed once by the compiler.  The
 // pairs of a half (16 lines) arrive packed in bytes: XH XL YH YL of four
 // lines per 128-bit lane in one register, ZH ZL of both halves in another
-// (see pairs16 and lines32).  They are regathered into four groups of
+// (see pairs16 and make_codes).  They are regathered into four groups of
 // lines, every code of a line side by side (lines 0-9, 9-18, 18-27,
 // 27-31: the lines of two output registers, one for the last), with the
 // codes of the point and the line end in the last two bytes; the
 // characters of a group are looked up in place, and each output register
 // then takes its 64 bytes from the two characters of one group.
 inline constexpr int group_first[5] = {0, 9, 18, 27, 32};
-inline constexpr int group_of_output[7] = {0, 0, 1, 1, 2, 2, 3};
+inline constexpr int group_of_output[outputs] = {0, 0, 1, 1, 2, 2, 3};
+
+// Whether each output register's lines are in its group, and each group's
+// codes (six a line) leave its last two bytes to the point and line end.
+constexpr bool groups_hold_outputs() {
+  for (int o = 0; o < outputs; ++o) {
+    const int g = group_of_output[o];
+    if (64 * o / line_size < group_first[g] || (64 * o + 63) / line_size > group_first[g + 1])
+      return false;
+  }
+  for (int g = 0; g < 4; ++g) {
+    if (6 * (group_first[g + 1] - group_first[g] + 1) > 62) return false;
+  }
+  return group_first[4] == 32;
+}
+static_assert(groups_hold_outputs());
 
 struct tables {
   alignas(64) std::uint8_t tens[128];      // first character of each code
@@ -71,7 +88,7 @@ struct tables {
   alignas(64) std::uint8_t gather[4][64];  // codes of a group from the X-and-Y register of its half
                                            // and Z, and the constants where nothing is taken
   alignas(64) std::uint8_t gather_1[64];  // codes of group 1 from the second half's X and Y
-  alignas(64) std::uint8_t pick[7][64];   // characters of an output register from its group's two
+  alignas(64) std::uint8_t pick[outputs][64];  // characters of an output register from its group's two
   std::uint64_t taken[4];                 // bytes of gather[g] taken from the registers
   std::uint64_t taken_1;                  // bytes of gather_1 taken
 };
@@ -134,17 +151,19 @@ constexpr tables make_tables() {
       }
     }
   }
-  // The 14 bytes of a line: which code (0..5 the pairs, 6 the point, 7 the
+  // The bytes of a line: which code (0..5 the pairs, 6 the point, 7 the
   // line end) and which of its characters.
-  constexpr int pair[14] = {0, 0, 1, 1, 2, 2, 6, 3, 3, 4, 5, 5, 7, 7};
-  constexpr bool tens_of[14] = {true, false, true, false, true, false, true,
-                                true, false, false, true, false, true, false};
-  for (int o = 0; o < 7; ++o) {
+  constexpr int pair[] = {0, 0, 1, 1, 2, 2, 6, 3, 3, 4, 5, 5, 7, 7};
+  constexpr bool tens_of[] = {true, false, true, false, true, false, true,
+                              true, false, false, true, false, true, false};
+  static_assert(sizeof pair / sizeof pair[0] == line_size);
+  static_assert(sizeof tens_of / sizeof tens_of[0] == line_size);
+  for (int o = 0; o < outputs; ++o) {
     const int g = group_of_output[o];
     for (int i = 0; i < 64; ++i) {
       const int b = 64 * o + i;
-      const int line = b / 14;
-      const int pos = b % 14;
+      const int line = b / line_size;
+      const int pos = b % line_size;
       const int kind = pair[pos];
       const int code = kind < 6 ? 6 * (line - group_first[g]) + kind : 56 + kind;
       t.pick[o][i] = static_cast<std::uint8_t>(code + (tens_of[pos] ? 0 : 64));
@@ -291,8 +310,9 @@ inline bool make_codes(const float* d, codes32& c) {
   return make_codes(_mm512_load_ps(d), _mm512_load_ps(d + 16), c);
 }
 
-// The 32 lines of the codes c at out; returns out + 448.
+// The 32 lines of the codes c at out; returns out + lines32_size.
 inline char* lay_out(char* out, const codes32& c) {
+  static_assert(outputs == 7, "the stores below, two a group and one for the last");
   const __m512i tens_lo = load(layout.tens);
   const __m512i tens_hi = load(layout.tens + 64);
   const __m512i ones_lo = load(layout.ones);
@@ -329,19 +349,7 @@ inline char* lay_out(char* out, const codes32& c) {
   put(5);
   look_up(c3);
   put(6);
-  return out + 448;
-}
-
-// The 32 lines of v0 (the first 16) and v1 at out, returning out + 448,
-// if make_codes<mid> takes them (with `mid`, only where mid32 allows);
-// otherwise nullptr.
-template <bool mid>
-inline char* lines32(char* out, __m512 v0, __m512 v1) {
-  codes32 c;
-  if constexpr (mid) {
-    if (!mid32(v0, v1)) return nullptr;
-  }
-  return make_codes<mid>(v0, v1, c) ? lay_out(out, c) : nullptr;
+  return out + lines32_size;
 }
 
 #endif

@@ -1,8 +1,8 @@
-// The square roots of a block of squared distances, sixteen lanes at a
-// time with AVX-512: the same contract as newton_sqrt_fast_lanes, each
-// lane the fast root settles getting newton_sqrt's result and the others
-// -1 for the iteration.  Compiled only for x86-64 (see CMakeLists.txt);
-// callers make sure the processor has the family's features.
+// The square roots of a block of squared distances with AVX-512: the fast
+// root sixteen lanes at a time, each lane it settles getting
+// newton_sqrt's result, and the iteration on the lanes it leaves, eight at
+// a time.  Compiled only for x86-64 (see CMakeLists.txt); callers make
+// sure the processor has the family's features.
 #pragma once
 
 #if defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512VL__)
@@ -18,33 +18,16 @@
 
 namespace dmatrix::icelake {
 
-#include "generic/sqrt_lanes.hpp"
-
 #if defined(DMATRIX_IN_ICELAKE)
 #include "generic/sqrt_band.inl"
-
-// For code compiled with the same flags: the sixteen roots of x in one
-// register, the settled lanes a bit each in `settled`, the others as they
-// come, for callers that overwrite them.
-inline __m512 sqrt_settled16(__m512 x, unsigned& settled) {
-  const __m512 r = _mm512_sqrt_ps(x);
-  settled = _mm512_movepi32_mask(
-      _mm512_castps_si512(settled_lanes(x, r, _mm512_fnmadd_ps(r, r, x))));
-  return r;
-}
-
-// The same, the other lanes holding -1.
-inline __m512 sqrt_lanes16(__m512 x, unsigned& settled) {
-  const __m512 r = sqrt_settled16(x, settled);
-  return _mm512_mask_mov_ps(_mm512_set1_ps(-1.0f), static_cast<__mmask16>(settled), r);
-}
 
 // The roots of x[0..16) at root (both on a 64-byte boundary), the
 // unsettled lanes as they come; returns the settled lanes, a bit each.
 inline unsigned roots16(const float* x, float* root) {
-  unsigned settled;
-  _mm512_store_ps(root, sqrt_settled16(_mm512_load_ps(x), settled));
-  return settled;
+  const __m512 v = _mm512_load_ps(x);
+  const __m512 r = _mm512_sqrt_ps(v);
+  _mm512_store_ps(root, r);
+  return _mm512_movepi32_mask(_mm512_castps_si512(settled_lanes(v, r, _mm512_fnmadd_ps(r, r, v))));
 }
 
 // The iteration on the eight lanes of x: g = x / 2 rounded to single, then
@@ -55,9 +38,9 @@ inline unsigned roots16(const float* x, float* root) {
 //
 // plain_start, plain_pass and plain_root are that loop a pass at a time,
 // for callers that run other work between the passes (each pass waits on
-// two divisions), and `running` tells whether a lane has passes left;
-// plain_lanes8 runs it through.  The guess g of a lane is its root once
-// the lane's passes are over: a zero starts at +0 and never passes.
+// two divisions), and `running` tells whether a lane has passes left.
+// The guess g of a lane is its root once the lane's passes are over: a
+// zero starts at +0 and never passes.
 struct plain_state {
   __m512d x, g;
   __mmask8 active;
@@ -94,12 +77,6 @@ inline __m256 plain_root(const plain_state& s) {
   // this code makes none (see CMakeLists.txt on Windows).
   return _mm256_castsi256_ps(
       _mm256_mask_set1_epi32(_mm256_castps_si256(root), nan, static_cast<int>(0xFFC00000u)));
-}
-
-inline __m256 plain_lanes8(__m256 x) {
-  plain_state s = plain_start(x);
-  while (running(s)) plain_pass(s);
-  return plain_root(s);
 }
 
 // The same from and to memory, eight lanes on a 32-byte boundary, as the

@@ -158,12 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* file = fdopen(dup(out_fd), "wb");
     if (file == nullptr) mismatch("no output stream");
     dmatrix::dmatrix_file out;
-    dmatrix::attach_dmatrix(out, file);
     // A buffer that holds a few blocks of lines (of 256, in the run), and
     // pieces to write, of sizes the input picks: the lines of an input then
     // cross their ends many times, at every place in a line and a block.
-    out.cap = std::min(out.cap, 2 * 256 * dmatrix::line_room + size % 8192);
-    out.piece = 1 + size % 4099;
+    dmatrix::attach_dmatrix(out, file, 2 * 256 * dmatrix::line_room + size % 8192, 1 + size % 4099);
     dmatrix::write_header(out, rn, raux_int, raux_real);
     dmatrix::write_distances(out, count, cx, cy);
     dmatrix::close_dmatrix(out);

@@ -3,7 +3,8 @@
 // one of a group's 32 places among other values, a single value off the
 // fast path in any place, and the bytes written past the lines.
 
-#include "haswell/distance_field.hpp"
+#include "dmatrix_file.hpp"
+#include "haswell/adapters.hpp"
 #include "haswell/pair_loop.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr float filler = 1234.5f;
+constexpr std::size_t lines_size = 32 * dmatrix::shortest_line;
 constexpr const char* filler_text = "  1234.50000";
 
 // Rounding ties at the fifth decimal (fractions of odd 64ths) go away from
@@ -50,7 +52,7 @@ TEST(DistanceLinesHaswell, WriteEachValueInEveryPlaceOfTheGroup) {
   if (!dmatrix::haswell::supported()) GTEST_SKIP() << "this processor cannot run the haswell path";
   for (const field_case& c : cases) {
     for (int at = 0; at < 32; ++at) {
-      float d[32];
+      alignas(64) float d[32];
       std::string want;
       for (int k = 0; k < 32; ++k) {
         d[k] = k == at ? c.v : filler;
@@ -59,11 +61,12 @@ TEST(DistanceLinesHaswell, WriteEachValueInEveryPlaceOfTheGroup) {
       }
       char out[512];
       std::memset(out, '#', sizeof out);
-      const char* end = dmatrix::haswell::distance_lines32(out, d);
-      ASSERT_EQ(end, out + 448) << c.text << " at " << at;
-      EXPECT_EQ(std::string(out, 448), want) << c.text << " at " << at;
+      const char* end = dmatrix::haswell::lines32(out, d);
+      ASSERT_EQ(end, out + lines_size) << c.text << " at " << at;
+      EXPECT_EQ(std::string(out, lines_size), want) << c.text << " at " << at;
       // The two bytes past the lines may be written, nothing after them.
-      EXPECT_EQ(std::string(out + 450, out + sizeof out), std::string(sizeof out - 450, '#'))
+      EXPECT_EQ(std::string(out + lines_size + 2, out + sizeof out),
+                std::string(sizeof out - lines_size - 2, '#'))
           << c.text << " at " << at;
     }
   }
@@ -83,10 +86,10 @@ TEST(DistanceLinesHaswell, DeclineAGroupWithOneValueOffTheFastPath) {
   };
   for (const std::uint32_t bits : off) {
     for (int at = 0; at < 32; ++at) {
-      float d[32];
+      alignas(64) float d[32];
       for (int k = 0; k < 32; ++k) d[k] = k == at ? std::bit_cast<float>(bits) : filler;
       char out[512];
-      EXPECT_EQ(dmatrix::haswell::distance_lines32(out, d), nullptr)
+      EXPECT_EQ(dmatrix::haswell::lines32(out, d), nullptr)
           << "bits 0x" << std::hex << bits << " at " << std::dec << at;
     }
   }
