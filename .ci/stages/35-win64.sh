@@ -1,9 +1,10 @@
 #!/bin/sh
 # The 64-bit Windows build: dmatrix.exe cross-built as a 64-bit console
-# program (PE32+) with the AVX-512 and AVX2 families beside the SSE2 baseline, inspected
-# (its whole machine code among it), its unit tests run under 64-bit Wine,
-# which needs no 32-bit support from the machine, its files compared with
-# the native build's and the end-to-end tests run against it there.  From
+# program (PE32+) with the AVX-512 and AVX2 families beside the SSE2
+# baseline, inspected (its whole machine code among it), its unit tests
+# run under 64-bit Wine, which needs no 32-bit support from the machine,
+# its files compared with the native build's and the end-to-end tests run
+# against it there.  From
 # the top of the tree on a Debian machine, as root:
 #
 #   sh .ci/stages/35-win64.sh
