@@ -46,6 +46,10 @@ check_no_x87 build-win32 i686-w64-mingw32-objdump
 wide=$(i686-w64-mingw32-objdump -d -M intel --no-show-raw-insn "$exe" | grep -c '[yz]mm[0-9]\|[YZ]MMWORD' || true)
 echo "$exe: $wide instructions on ymm or zmm"
 [ "$wide" -eq 0 ]
+# The per-line path, the baseline pair loop and its square-root lanes with
+# all they inline, in 32-bit arithmetic: no 64-bit division, which is a
+# call to the runtime on this target.
+check_hot_calls "$exe" i686-w64-mingw32-objdump dmatrix::write_distances_lanes dmatrix::newton_sqrt_fast_lanes
 
 if [ "$can_run" = no ]; then
   windows_zip build-win32 win32
