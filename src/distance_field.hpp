@@ -42,10 +42,10 @@ extern const std::array<std::uint64_t, 65536> whole_heads;
 // below 10^5.  Stores 16 bytes; returns the end of the field.
 inline char* put_distance_field(char* out, std::uint32_t ip, std::uint32_t q) {
   const std::uint32_t q_hi = q / 10000u;
-  std::uint64_t head = ip < whole_heads.size() ? whole_heads[ip] : whole_head(ip);
-  head |= std::uint64_t{'0' + q_hi} << 56;  // D6
+  const std::uint64_t head = ip < whole_heads.size() ? whole_heads[ip] : whole_head(ip);
   const std::uint64_t tail = digit_quads[q - q_hi * 10000u];  // D7..D10
   std::memcpy(out, &head, 8);
+  out[7] = static_cast<char>('0' + q_hi);  // D6
   std::memcpy(out + 8, &tail, 8);
   return out + 12;
 }
