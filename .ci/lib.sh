@@ -107,6 +107,15 @@ runs_32bit() {
   [ "$probe_status" -eq 42 ]
 }
 
+# add_i386_architecture: Debian's i386 packages can be installed (wine32:i386:
+# Wine runs a 32-bit program with the i386 build of itself).
+add_i386_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    apt_lists_stale  # the lists must be read again
+  fi
+}
+
 # The native build the others are compared with, and the end-to-end tests
 # that are pointed at them.  native_configure only sets up its folder,
 # configured as the README's test command configures it.
@@ -227,9 +236,10 @@ check_no_x87() {
 # (__udivdi3, __umoddi3, __divdi3, __moddi3, __udivmoddi4, __divmoddi4),
 # some dozens of instructions, where a 32-bit division by a constant is one
 # multiply.  Every call they make is listed, and each must be to a function
-# of the program's own, in namespace dmatrix: a call into the runtime, an
-# indirect one, or a named function that is not in the program fails the
-# check.  From the whole program's disassembly, so that what the linker
+# of the program's own, in namespace dmatrix (or, in position-independent
+# 32-bit Linux code, to the compiler's helper that reads the program
+# counter, __x86.get_pc_thunk.*): a call into the runtime, an indirect one,
+# or a named function that is not in the program fails the check.  From the whole program's disassembly, so that what the linker
 # kept is what is checked.
 check_hot_calls() {
   hot_exe=$1 hot_objdump=$2
@@ -251,7 +261,7 @@ check_hot_calls() {
       else callee = "an indirect call (" line ")"
       if (!((hot, callee) in seen)) { seen[hot, callee] = 1; calls[hot] = calls[hot] " " callee }
       if (callee ~ /^_*(udivdi3|umoddi3|divdi3|moddi3|udivmoddi4|divmoddi4)$/) bad[++nbad] = hot ": a 64-bit division, " callee
-      else if (callee !~ /^dmatrix::/) bad[++nbad] = hot ": a call outside the program\047s own code, " callee
+      else if (callee !~ /^dmatrix::/ && callee !~ /^__x86\.get_pc_thunk\./) bad[++nbad] = hot ": a call outside the program\047s own code, " callee
     }
     END {
       for (k = 1; k <= n; ++k) {

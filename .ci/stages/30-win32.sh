@@ -20,11 +20,7 @@ echo "32-bit programs run here: $can_run"
 
 packages="cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686"
 if [ "$can_run" = yes ]; then
-  # Wine runs a 32-bit program with the i386 build of itself.
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-    apt_lists_stale  # the lists must be read again
-  fi
+  add_i386_architecture
   packages="$packages g++ libgtest-dev wine wine32:i386"
 fi
 # shellcheck disable=SC2086
