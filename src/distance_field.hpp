@@ -39,14 +39,14 @@ extern const std::array<std::uint64_t, 65536> whole_heads;
 
 // The distance field of a value on its fast path from the value in units
 // of 10^-5 as its whole part ip, below 10^6, and its five decimals q,
-// below 10^5.  Stores 16 bytes; returns the end of the field.
+// below 10^5.  Stores 12 bytes; returns the end of the field.
 inline char* put_distance_field(char* out, std::uint32_t ip, std::uint32_t q) {
   const std::uint32_t q_hi = q / 10000u;
   const std::uint64_t head = ip < whole_heads.size() ? whole_heads[ip] : whole_head(ip);
-  const std::uint64_t tail = digit_quads[q - q_hi * 10000u];  // D7..D10
+  const std::uint32_t tail = digit_quads[q - q_hi * 10000u];  // D7..D10
   std::memcpy(out, &head, 8);
   out[7] = static_cast<char>('0' + q_hi);  // D6
-  std::memcpy(out + 8, &tail, 8);
+  std::memcpy(out + 8, &tail, 4);
   return out + 12;
 }
 
@@ -55,7 +55,7 @@ inline char* put_distance_field(char* out, std::uint32_t ip, std::uint32_t q) {
 // text is the exact value rounded at the fifth decimal, an exact half away
 // from zero.  Both forms below return the end of the field, or nullptr,
 // having written nothing of use, for a value outside the fast path; each
-// stores 16 bytes.  format_distance_fast is the one of the target's word
+// stores 12 bytes.  format_distance_fast is the one of the target's word
 // size.
 //
 // With one 64-bit integer, for 64-bit targets, where dividing it by 10^5
