@@ -1,7 +1,7 @@
 // The distance field: a distance in fixed point with five decimals,
 // right-aligned in 12 characters, exactly as format_fixed(out, v, 12, 5)
 // writes it.  The values distances usually take, non-negative and below
-// 10^6 on a little-endian machine, are written from tables in two stores;
+// 10^6 on a little-endian machine, are written from tables in three stores;
 // every other value goes to the general formatter.
 #pragma once
 
@@ -37,9 +37,11 @@ constexpr std::uint64_t whole_head(std::uint32_t ip) {
 // practice.
 extern const std::array<std::uint64_t, 65536> whole_heads;
 
-// The distance field of a value on its fast path from the value in units
-// of 10^-5 as its whole part ip, below 10^6, and its five decimals q,
-// below 10^5.  Stores 12 bytes; returns the end of the field.
+// The distance field of a value on the fast path, given in units of 10^-5
+// as its whole part ip (below 10^6) and its five decimals q (below 10^5):
+// the whole part's word from the table, the first decimal over its last
+// byte, the other four from digit_quads.  Stores 12 bytes; returns the end
+// of the field.
 inline char* put_distance_field(char* out, std::uint32_t ip, std::uint32_t q) {
   const std::uint32_t q_hi = q / 10000u;
   const std::uint64_t head = ip < whole_heads.size() ? whole_heads[ip] : whole_head(ip);
