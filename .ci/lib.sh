@@ -107,6 +107,15 @@ runs_32bit() {
   [ "$probe_status" -eq 42 ]
 }
 
+# add_i386_architecture: Debian's i386 packages can be installed (wine32:i386:
+# Wine runs a 32-bit program with the i386 build of itself).
+add_i386_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    apt_lists_stale  # the lists must be read again
+  fi
+}
+
 # The native build the others are compared with, and the end-to-end tests
 # that are pointed at them.  native_configure only sets up its folder,
 # configured as the README's test command configures it.
@@ -218,6 +227,52 @@ check_no_x87() {
   x87_other=$(echo "$mnemonics" | awk '$2 != "" && $2 !~ /^(fld[slt]?|fldz|fld1|fstp?[slt]?|fildl?l?|fistp?l?l?|fisttpl?l?|fldcw|fn?stcw|fxch)$/')
   echo "x87 instructions in the program's own code:" ${mnemonics:-none}
   [ -z "$x87_other" ] || { echo "x87 arithmetic in $1: $x87_other"; return 1; }
+}
+
+# check_hot_calls EXE OBJDUMP FUNCTION...: the functions named (qualified
+# names, dmatrix::write_distances_lanes say), the per-line path of a
+# 32-bit build with all they inline, make no 64-bit division.  On a 32-bit
+# target a 64-bit division or remainder is a call to the runtime
+# (__udivdi3, __umoddi3, __divdi3, __moddi3, __udivmoddi4, __divmoddi4),
+# some dozens of instructions, where a 32-bit division by a constant is one
+# multiply.  Every call they make is listed, and each must be to a function
+# of the program's own, in namespace dmatrix (or, in position-independent
+# 32-bit Linux code, to the compiler's helper that reads the program
+# counter, __x86.get_pc_thunk.*): a call into the runtime, an indirect one,
+# or a named function that is not in the program fails the check.  From the whole program's disassembly, so that what the linker
+# kept is what is checked.
+check_hot_calls() {
+  hot_exe=$1 hot_objdump=$2
+  shift 2
+  $hot_objdump -d -C --no-show-raw-insn "$hot_exe" | awk -v exe="$hot_exe" -v names="$*" '
+    BEGIN { n = split(names, list, " "); for (k = 1; k <= n; ++k) wanted[list[k]] = 1 }
+    /^[0-9a-f]+ <.*>:$/ {
+      name = $0; sub(/^[0-9a-f]+ </, "", name); sub(/>:$/, "", name); sub(/\(.*/, "", name)
+      hot = name in wanted ? name : ""
+      if (hot != "") found[hot] = 1
+      next
+    }
+    hot != "" && /^ *[0-9a-f]+:\t/ {
+      ++instructions[hot]
+      line = $0; sub(/^ *[0-9a-f]+:\t/, "", line)
+      if (line !~ /^call/) next
+      callee = line
+      if (callee ~ /<.*>/) { sub(/^[^<]*</, "", callee); sub(/>[^>]*$/, "", callee); sub(/[(+].*/, "", callee) }
+      else callee = "an indirect call (" line ")"
+      if (!((hot, callee) in seen)) { seen[hot, callee] = 1; calls[hot] = calls[hot] " " callee }
+      if (callee ~ /^_*(udivdi3|umoddi3|divdi3|moddi3|udivmoddi4|divmoddi4)$/) bad[++nbad] = hot ": a 64-bit division, " callee
+      else if (callee !~ /^dmatrix::/ && callee !~ /^__x86\.get_pc_thunk\./) bad[++nbad] = hot ": a call outside the program\047s own code, " callee
+    }
+    END {
+      for (k = 1; k <= n; ++k) {
+        f = list[k]
+        if (!(f in found)) { bad[++nbad] = f ": not in " exe; continue }
+        printf "%s: %d instructions, calls:%s\n", f, instructions[f], calls[f] == "" ? " none" : calls[f]
+      }
+      for (k = 1; k <= nbad; ++k) print "  " bad[k]
+      if (nbad > 0) exit 1
+      print "no 64-bit division in " names
+    }'
 }
 
 # wine_start ARCH LOADER SERVER: a Wine prefix of its own for win32 or

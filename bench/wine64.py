@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Times the 64-bit dmatrix.exe under wine64 against the Linux build; see README.md.
+"""Times a dmatrix.exe under Wine against the Linux build; see README.md.
 
     wine64.py BUILD EXE [N]
 
 BUILD is a Linux build folder holding dmatrix and bench/gen_coords, EXE a
-64-bit dmatrix.exe (build-win64/dmatrix.exe).  Both run on the same
+dmatrix.exe: the 64-bit one (build-win64/dmatrix.exe) runs under Debian's
+64-bit Wine, the 32-bit one (build-win32/dmatrix.exe) under its 32-bit
+Wine, which needs a machine that runs 32-bit programs; the script reads
+which it is from the program's header.  Both run on the same
 seeded coord.txt of N points (default 6000), in rounds whose order
 rotates; each time is the best of the rounds, less the best time of a
 run on 0 points on the same platform: what is left is the run's own
@@ -30,6 +33,31 @@ from compare import cpu_model, file_hash, remove  # noqa: E402
 MIB = 1 << 20
 
 
+def exe_bits(path):
+    """32 or 64: the machine field of the program's PE header."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    if head[:2] != b"MZ" or len(head) < 0x40:
+        sys.exit(f"wine64: {path} is not a Windows program")
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    if head[pe:pe + 4] != b"PE\0\0":
+        sys.exit(f"wine64: {path} has no PE header")
+    machine = int.from_bytes(head[pe + 4:pe + 6], "little")
+    bits = {0x14C: 32, 0x8664: 64}.get(machine)
+    if bits is None:
+        sys.exit(f"wine64: {path} is for machine 0x{machine:x}, neither i386 nor x86-64")
+    return bits
+
+
+def wine_server(loader, bits):
+    """The Wine server that goes with the loader."""
+    folder = os.path.dirname(loader)
+    for name in (f"wineserver{bits}", "wineserver"):
+        if os.access(os.path.join(folder, name), os.X_OK):
+            return os.path.join(folder, name)
+    return shutil.which("wineserver") or "wineserver"
+
+
 def run_once(cmd, folder):
     """Wall seconds of one run in folder; the tool ends with status 1."""
     start = time.perf_counter()
@@ -44,12 +72,13 @@ def run_once(cmd, folder):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("build", help="Linux build folder (dmatrix, bench/gen_coords)")
-    p.add_argument("exe", help="the 64-bit dmatrix.exe")
+    p.add_argument("exe", help="a dmatrix.exe, 32-bit or 64-bit")
     p.add_argument("n", nargs="?", type=int, default=6000, help="point count (default 6000)")
     p.add_argument("--rounds", type=int, default=7, help="interleaved rounds (default 7)")
     p.add_argument("--seed", type=int, default=1, help="coord.txt seed (default 1)")
-    p.add_argument("--dir", help="scratch folder (default BUILD/bench-wine64)")
-    p.add_argument("--wine", default="/usr/lib/wine/wine64", help="Wine's 64-bit loader (default %(default)s)")
+    p.add_argument("--dir", help="scratch folder (default BUILD/bench-wine64, or BUILD/bench-wine32 for a 32-bit program)")
+    p.add_argument("--wine", help="Wine's loader (default /usr/lib/wine/wine64 for a 64-bit program, "
+                   "/usr/lib/wine/wine or wine on the path for a 32-bit one)")
     p.add_argument("--null-only", action="store_true", help="only the runs into /dev/null")
     args = p.parse_args()
     if args.rounds < 1 or args.n < 2:
@@ -57,13 +86,23 @@ def main():
     linux = os.path.abspath(os.path.join(args.build, "dmatrix"))
     gen = os.path.abspath(os.path.join(args.build, "bench", "gen_coords"))
     exe = os.path.abspath(args.exe)
-    for path in (linux, gen, args.wine):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"wine64: {path} is not an executable (build the benchmarks, install wine64)")
     if not os.path.isfile(exe):
         sys.exit(f"wine64: no {exe}")
+    bits = exe_bits(exe)
+    wine_name = f"wine{bits}"
+    if args.wine is None:
+        if bits == 64:
+            args.wine = "/usr/lib/wine/wine64"
+        elif os.access("/usr/lib/wine/wine", os.X_OK):
+            args.wine = "/usr/lib/wine/wine"
+        else:
+            args.wine = shutil.which("wine") or "/usr/lib/wine/wine"
+    for path in (linux, gen, args.wine):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"wine64: {path} is not an executable (build the benchmarks, install "
+                     f"{'wine64' if bits == 64 else 'wine and wine32:i386'})")
 
-    folder = os.path.abspath(args.dir or os.path.join(args.build, "bench-wine64"))
+    folder = os.path.abspath(args.dir or os.path.join(args.build, f"bench-{wine_name}"))
     os.makedirs(folder, exist_ok=True)
     pairs = args.n * (args.n - 1) // 2
     size = len(f"{args.n} 0 {0.0:11.3f}\r\n") + 14 * pairs
@@ -74,15 +113,14 @@ def main():
     # A Wine prefix of its own, its server kept up for the whole run and
     # stopped at the end, so that no round pays for a server starting.
     prefix = tempfile.mkdtemp(prefix="dmatrix-wine-bench-")
-    os.environ.update(WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=")
-    server = os.path.join(os.path.dirname(args.wine), "wineserver64")
-    if not os.access(server, os.X_OK):
-        server = "wineserver"
+    os.environ.update(WINEPREFIX=prefix, WINEARCH=f"win{bits}", WINEDEBUG="-all",
+                      WINEDLLOVERRIDES="mscoree=;mshtml=")
+    server = wine_server(args.wine, bits)
     subprocess.run([server, "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run([args.wine, "wineboot", "-i"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    contenders = {"linux": [linux], "wine64": [args.wine, exe]}
+    contenders = {"linux": [linux], wine_name: [args.wine, exe]}
     folders = {}
     try:
         with open(os.path.join(folder, "coord.txt"), "wb") as out:
@@ -103,7 +141,7 @@ def main():
         wine_version = subprocess.run([args.wine, "--version"], stdout=subprocess.PIPE).stdout.decode().strip()
         print(f"N = {args.n}: {pairs} distance lines, {size} bytes ({size / 1e6:.1f} MB) in a real file")
         print(f"linux  {linux}")
-        print(f"wine64 {exe} under {args.wine} ({wine_version})")
+        print(f"{wine_name} {exe} ({bits}-bit) under {args.wine} ({wine_version})")
         print(f"{os.cpu_count()} cpus, {cpu_model()}; {args.rounds} interleaved rounds, scratch folder {folder}")
         print(f"load average at start {os.getloadavg()[0]:.2f} (other work on the machine slows every run)")
 
@@ -140,19 +178,19 @@ def main():
 
     best = {run: min(t) for run, t in times.items()}
     print()
-    print("| run | linux s | wine64 s | wine64 / linux |")
+    print(f"| run | linux s | {wine_name} s | {wine_name} / linux |")
     print("|---|---:|---:|---:|")
-    print(f"| 0 points (the start) | {best['linux', 'zero']:.3f} | {best['wine64', 'zero']:.3f} | |")
+    print(f"| 0 points (the start) | {best['linux', 'zero']:.3f} | {best[wine_name, 'zero']:.3f} | |")
     labels = {"null": "dmatrix.txt a link to /dev/null", "file": "dmatrix.txt a real file"}
     for kind in kinds:
         net = {name: best[name, kind] - best[name, "zero"] for name in contenders}
-        print(f"| {labels[kind]}, best | {best['linux', kind]:.3f} | {best['wine64', kind]:.3f} | |")
-        print(f"| {labels[kind]}, each less its start | {net['linux']:.3f} | {net['wine64']:.3f} | "
-              f"**{net['wine64'] / net['linux']:.2f}** |")
+        print(f"| {labels[kind]}, best | {best['linux', kind]:.3f} | {best[wine_name, kind]:.3f} | |")
+        print(f"| {labels[kind]}, each less its start | {net['linux']:.3f} | {net[wine_name]:.3f} | "
+              f"**{net[wine_name] / net['linux']:.2f}** |")
         # Wine's start taken off alone: the Linux run keeps the start of
         # its process, which a program started by Windows itself pays too.
-        print(f"| {labels[kind]}, wine64 less its start, linux whole | {best['linux', kind]:.3f} | "
-              f"{net['wine64']:.3f} | {net['wine64'] / best['linux', kind]:.2f} |")
+        print(f"| {labels[kind]}, {wine_name} less its start, linux whole | {best['linux', kind]:.3f} | "
+              f"{net[wine_name]:.3f} | {net[wine_name] / best['linux', kind]:.2f} |")
     if hashes:
         print(f"\ndmatrix.txt the same in every round and from both builds (sha256 {hashes.pop()})")
     return 0

@@ -36,4 +36,30 @@ TEST(FormatDistanceExhaustive, EqualsTheGeneralFormatterOnEveryFloat) {
   }
 }
 
+// The form of the fast path this target does not run, against the one it
+// does, which the test above holds to the general formatter: every single
+// from 0 to 10^6, where either writes a field, and the rest declined.
+TEST(FormatDistanceExhaustive, BothFormsOfTheFastPathAgreeOnEveryFloat) {
+  const unsigned workers = dmatrix::testgen::worker_count();
+  std::vector<std::uint64_t> mismatches(workers, 0);
+  std::vector<std::uint32_t> first(workers, 0);
+  dmatrix::testgen::on_workers(workers, [&](unsigned w) {
+    char wide[32];
+    char narrow[32];
+    for (std::uint64_t b = w; b <= 0xFFFFFFFFu; b += workers) {
+      const float v = std::bit_cast<float>(static_cast<std::uint32_t>(b));
+      const char* we = dmatrix::format_distance_fast_wide(wide, v);
+      const char* ne = dmatrix::format_distance_fast_narrow(narrow, v);
+      if (we != nullptr
+              ? ne == nullptr || ne - narrow != we - wide || std::memcmp(wide, narrow, 12) != 0
+              : ne != nullptr) {
+        if (mismatches[w]++ == 0) first[w] = static_cast<std::uint32_t>(b);
+      }
+    }
+  });
+  for (unsigned w = 0; w < workers; ++w) {
+    EXPECT_EQ(mismatches[w], 0u) << "first at bits 0x" << std::hex << first[w];
+  }
+}
+
 }  // namespace

@@ -20,11 +20,7 @@ echo "32-bit programs run here: $can_run"
 
 packages="cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686"
 if [ "$can_run" = yes ]; then
-  # Wine runs a 32-bit program with the i386 build of itself.
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-    apt_lists_stale  # the lists must be read again
-  fi
+  add_i386_architecture
   packages="$packages g++ libgtest-dev wine wine32:i386"
 fi
 # shellcheck disable=SC2086
@@ -46,6 +42,10 @@ check_no_x87 build-win32 i686-w64-mingw32-objdump
 wide=$(i686-w64-mingw32-objdump -d -M intel --no-show-raw-insn "$exe" | grep -c '[yz]mm[0-9]\|[YZ]MMWORD' || true)
 echo "$exe: $wide instructions on ymm or zmm"
 [ "$wide" -eq 0 ]
+# The per-line path, the baseline pair loop and its square-root lanes with
+# all they inline, in 32-bit arithmetic: no 64-bit division, which is a
+# call to the runtime on this target.
+check_hot_calls "$exe" i686-w64-mingw32-objdump dmatrix::write_distances_lanes dmatrix::newton_sqrt_fast_lanes
 
 if [ "$can_run" = no ]; then
   windows_zip build-win32 win32
