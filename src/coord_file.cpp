@@ -54,14 +54,11 @@ inline bool runs_on_int(const source& in) {
   return in.cur != in.end && (*in.cur == '.' || *in.cur == 'e' || *in.cur == 'E');
 }
 
-// Takes one value; whether it was taken.  When it was not, or when it ran
-// on, `whole` is cleared and the place noted.
-bool take_int(source& in, std::int32_t& v, odd_place& odd, bool& whole) {
+// Takes one integer; whether it was taken.  The place is noted when it
+// was not, or when it ran on.
+bool take_int(source& in, std::int32_t& v, odd_place& odd) {
   const bool taken = scan_int(in, v);
-  if (!taken || runs_on_int(in)) {
-    note(in, odd);
-    whole = false;
-  }
+  if (!taken || runs_on_int(in)) note(in, odd);
   return taken;
 }
 
@@ -92,9 +89,8 @@ void close_coords(coord_file& f) {
 // A value that ran on was still read, and the reads go on as they would
 // without the check.
 int read_header(source& in, std::int32_t& n, std::int32_t& aux_int, float& aux_real, odd_place& odd) {
-  bool whole = true;
-  if (!take_int(in, n, odd, whole)) return 0;
-  if (!take_int(in, aux_int, odd, whole)) return 1;
+  if (!take_int(in, n, odd)) return 0;
+  if (!take_int(in, aux_int, odd)) return 1;
   if (scan_real(in, aux_real)) return 3;
   note(in, odd);
   return 2;
@@ -107,7 +103,7 @@ bool read_point(source& in, float& x, float& y, odd_place& odd) {
 }
 
 bool ends_after_header(source& in, odd_place& odd) {
-  for (int c = peek(in); c == ' ' || (c >= 0x09 && c <= 0x0D); c = peek(in)) ++in.cur;
+  skip_space(in);
   if (peek(in) < 0) return true;
   note(in, odd);
   return false;

@@ -8,16 +8,7 @@ namespace dmatrix {
 
 namespace {
 
-inline bool is_space(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-inline void skip_space(source& in) {
-  for (;;) {
-    if (in.cur == in.end && peek(in) < 0) return;
-    if (!is_space(*in.cur)) return;
-    ++in.cur;
-  }
-}
 
 }  // namespace
 

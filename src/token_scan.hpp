@@ -42,6 +42,19 @@ inline std::uint64_t offset_of(const source& s) {
   return s.end_offset - static_cast<std::uint64_t>(s.end - s.cur);
 }
 
+// White space: the bytes 0x09-0x0D and 0x20.
+inline bool is_space(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// Takes the white space at hand, up to the next byte that is not, or to
+// the end of the data.
+inline void skip_space(source& in) {
+  for (;;) {
+    if (in.cur == in.end && peek(in) < 0) return;
+    if (!is_space(*in.cur)) return;
+    ++in.cur;
+  }
+}
+
 // The longest real token the scanner takes; the rest of a longer one
 // begins the next token.
 inline constexpr int max_real_token = 349;
