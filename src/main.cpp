@@ -51,6 +51,12 @@ int main(int argc, char** argv) {
   // disk is, instead of the signal ending the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+  // What is said on standard error, or a dmatrix.txt that is a pipe whose
+  // reader has gone, must not end the run without a word: a write to a
+  // closed pipe then fails instead, and is ignored or reported.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   dmatrix::build_distance_matrix();
   return 1;
 }
