@@ -138,7 +138,8 @@ TEST(Faults, DmatrixCannotBeCreated) {
 // a word, so the write returns the error.  The file keeps the bytes written
 // before the failure, a beginning of the full output, and no block asked
 // for ahead stays past its end.  The run starts as from a plain shell, with
-// the signal's default disposition.
+// the signal's default disposition.  The limit was told of on standard
+// error before the first line.
 TEST(Faults, WriteFailureOnTheFileSystem) {
   if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
   std::string many = "400 3 0.5\n";
@@ -148,11 +149,12 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
     std::string coord;
     int blocks;  // of 512 bytes; the limit holds for standard output too,
                  // which goes to a file here, so the message needs one
+    std::string limit_said;  // the warning's figure of the limit
   };
   const limit_case cases[] = {
-      {"one block", many, 1},
-      {"the limit inside the first buffer", many, 128},
-      {"the limit past the first buffer", many, 2100},
+      {"one block", many, 1, "512 B"},
+      {"the limit inside the first buffer", many, 128, "65.5 kB"},
+      {"the limit past the first buffer", many, 2100, "1.1 MB (1075200 B)"},
   };
   for (const auto& c : cases) {
     folder full;
@@ -168,7 +170,10 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
     const outcome o = run_measured(f.path, static_cast<rlim_t>(limit)).run;
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.out, console(write_message)) << c.name;
-    expect_quiet_stderr(o);
+    const std::string need = c.limit_said.find('(') == std::string::npos ? "1.1 MB" : "1.1 MB (1117219 B)";
+    EXPECT_EQ(o.err, "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos " + need +
+                         ", mas o limite de tamanho de arquivo e " + c.limit_said + ". A gravacao continua.\n")
+        << c.name;
     ASSERT_TRUE(o.dmatrix.has_value()) << c.name;
     EXPECT_EQ(o.dmatrix->size(), limit) << c.name;
     EXPECT_EQ(*o.dmatrix, whole.dmatrix->substr(0, o.dmatrix->size())) << c.name;
@@ -207,7 +212,11 @@ TEST(Faults, FullFileSystem) {
   const int raw = std::system(cmd.c_str());
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
   EXPECT_EQ(slurp(f.path / ".stdout"), console(write_message));
-  EXPECT_EQ(slurp(f.path / ".stderr"), "");
+  // Told of first: the free space is what the mount leaves after coord.txt
+  // (one page of 4 KiB).
+  EXPECT_EQ(slurp(f.path / ".stderr"),
+            "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos 1.1 MB, mas ha 61.4 kB livres no disco. A "
+            "gravacao continua.\n");
   const std::string kept = slurp(f.path / "dmatrix.txt");
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LT(kept.size(), 65536u);
