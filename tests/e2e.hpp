@@ -164,6 +164,46 @@ inline outcome run_on(const std::string& coord) {
   return run_in(f.path);
 }
 
+// A coord.txt of `n` points a few hundred units apart or less, the same on
+// every call, header "n 3 0.5"; `tail` (of `tail_points` more points) goes
+// after them.
+inline std::string spread_points(int n, const std::string& tail = "", int tail_points = 0) {
+  std::string coord = std::to_string(n + tail_points) + " 3 0.5\n";
+  for (int i = 0; i < n; ++i) coord += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
+  return coord + tail;
+}
+
+// Whether a file system of our own can be mounted here, for one run: a
+// tmpfs in a mount namespace of the run's own, which the superuser on
+// Linux can make.
+inline bool small_disk_mountable() {
+  folder probe;
+  const std::string try_mount = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + probe.path.string() +
+                                "\"' > /dev/null 2>&1";
+  return std::system(try_mount.c_str()) == 0;
+}
+
+// Runs the binary on `coord` in a 64 KiB tmpfs of its own (see
+// small_disk_mountable).  Standard output and standard error go to the
+// folder `dir` around it, and dmatrix.txt is copied there, since the mount
+// ends with the run.
+inline outcome run_on_small_disk(const fs::path& dir, const std::string& coord) {
+  fs::create_directory(dir / "disk");
+  spit(dir / "coord.txt", coord);
+  const std::string d = dir.string();
+  const std::string cmd = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + d + "/disk\" && cd \"" + d +
+                          "/disk\" && cp ../coord.txt . && \"" + binary + "\" > ../.stdout 2> ../.stderr; s=$?; " +
+                          "cp dmatrix.txt ../dmatrix.txt; exit $s'";
+  const int raw = std::system(cmd.c_str());
+  outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = slurp(dir / ".stdout");
+  o.err = slurp(dir / ".stderr");
+  std::error_code ec;
+  if (fs::is_regular_file(dir / "dmatrix.txt", ec)) o.dmatrix = slurp(dir / "dmatrix.txt");
+  return o;
+}
+
 // An emulated console may add its own noise on standard error.
 inline void expect_quiet_stderr(const outcome& o) {
   if (wrapper.empty()) EXPECT_EQ(o.err, "");

@@ -142,8 +142,7 @@ TEST(Faults, DmatrixCannotBeCreated) {
 // error before the first line.
 TEST(Faults, WriteFailureOnTheFileSystem) {
   if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
-  std::string many = "400 3 0.5\n";
-  for (int i = 0; i < 400; ++i) many += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
+  const std::string many = spread_points(400);
   struct limit_case {
     const char* name;
     std::string coord;
@@ -189,35 +188,23 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
 // folder around it, since the mount ends with the run.
 TEST(Faults, FullFileSystem) {
   if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
-  folder probe;
-  const std::string try_mount = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + probe.path.string() +
-                                "\"' > /dev/null 2>&1";
-  if (std::system(try_mount.c_str()) != 0) GTEST_SKIP() << "no file system of our own can be mounted here";
+  if (!small_disk_mountable()) GTEST_SKIP() << "no file system of our own can be mounted here";
 
-  std::string many = "400 3 0.5\n";
-  for (int i = 0; i < 400; ++i) many += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
-  folder whole;
-  spit(whole.path / "coord.txt", many);
-  const outcome full_run = run_in(whole.path);
+  const std::string many = spread_points(400);
+  const outcome full_run = run_on(many);
   ASSERT_TRUE(full_run.dmatrix.has_value());
 
   folder f;
-  const fs::path disk = f.path / "disk";
-  fs::create_directory(disk);
-  spit(f.path / "coord.txt", many);
-  const std::string d = f.path.string();
-  const std::string cmd = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + d + "/disk\" && cd \"" + d +
-                          "/disk\" && cp ../coord.txt . && \"" + binary + "\" > ../.stdout 2> ../.stderr; s=$?; " +
-                          "cp dmatrix.txt ../dmatrix.txt; exit $s'";
-  const int raw = std::system(cmd.c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-  EXPECT_EQ(slurp(f.path / ".stdout"), console(write_message));
+  const outcome o = run_on_small_disk(f.path, many);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, console(write_message));
   // Told of first: the free space is what the mount leaves after coord.txt
   // (one page of 4 KiB).
-  EXPECT_EQ(slurp(f.path / ".stderr"),
+  EXPECT_EQ(o.err,
             "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos 1.1 MB, mas ha 61.4 kB livres no disco. A "
             "gravacao continua.\n");
-  const std::string kept = slurp(f.path / "dmatrix.txt");
+  ASSERT_TRUE(o.dmatrix.has_value());
+  const std::string& kept = *o.dmatrix;
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LT(kept.size(), 65536u);
   EXPECT_EQ(kept, full_run.dmatrix->substr(0, kept.size()));

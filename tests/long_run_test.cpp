@@ -31,14 +31,6 @@ const std::string sqrt_message = "\nSqrt of nonpositive number\n";
 const std::string no_room = "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos ";
 const std::string goes_on = ". A gravacao continua.\n";
 
-// n points in a few hundred units, the same on every call; with `tail`
-// appended after them (and counted in n).
-std::string points(int n, const std::string& tail = "", int tail_points = 0) {
-  std::string coord = std::to_string(n + tail_points) + " 3 0.5\n";
-  for (int i = 0; i < n; ++i) coord += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
-  return coord + tail;
-}
-
 // What a plain run writes from `coord`.
 std::string plain_dmatrix(const std::string& coord) {
   const outcome o = run_on(coord);
@@ -179,8 +171,8 @@ TEST(Progress, OnATerminalOnly) {
     return std::regex("dmatrix\\.txt: [0-9]+(\\.[0-9] [kM]B| B) de " + total +
                       " \\([0-9]{1,2}%\\), [0-9]+\\.[0-9] [kM]B/s, faltam [0-9]+:[0-9]{2}");
   };
-  const std::string slow = points(540);  // 145 530 lines, 2.0 MB
-  const std::string failing = points(540, "1e39 0\n1e39 1\n", 2);
+  const std::string slow = spread_points(540);  // 145 530 lines, 2.0 MB
+  const std::string failing = spread_points(540, "1e39 0\n1e39 1\n", 2);
 
   struct terminal_case {
     const char* name;
@@ -193,7 +185,7 @@ TEST(Progress, OnATerminalOnly) {
   const terminal_case cases[] = {
       {"a run of more than a second", slow, true, false, "", "2\\.0 MB"},
       {"a failure while the line is shown", failing, true, true, sqrt_message, "2\\.1 MB"},
-      {"a run too quick to need it", points(20), false, false, "", ""},
+      {"a run too quick to need it", spread_points(20), false, false, "", ""},
   };
   for (const auto& c : cases) {
     const std::string expected = plain_dmatrix(c.coord);
@@ -279,7 +271,7 @@ int run_limited(const fs::path& dir, rlim_t bytes) {
 // order shows.
 TEST(FileRoom, FileSizeLimit) {
   if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
-  const std::string coord = points(400);  // 79 800 lines: 1 117 219 bytes
+  const std::string coord = spread_points(400);  // 79 800 lines: 1 117 219 bytes
   const std::string whole = plain_dmatrix(coord);
   ASSERT_EQ(whole.size(), 1117219u);
   struct limit_case {
@@ -316,44 +308,18 @@ TEST(FileRoom, FileSizeLimit) {
   }
 }
 
-// On a small file system of the test's own (a tmpfs mounted in a mount
-// namespace of the run's own, where the system allows it): the warning
-// gives the size and the free space; a file that fits gets none.
+// On a small file system of the test's own (see small_disk_mountable): a
+// file that fits gets no warning.  One that does not is Faults.FullFileSystem.
 TEST(FileRoom, SmallFileSystem) {
   if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
-  folder probe;
-  const std::string try_mount = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + probe.path.string() +
-                                "\"' > /dev/null 2>&1";
-  if (std::system(try_mount.c_str()) != 0) GTEST_SKIP() << "no file system of our own can be mounted here";
-
-  struct disk_case {
-    const char* name;
-    std::string coord;
-    std::string said;  // a pattern
-  };
-  const disk_case cases[] = {
-      {"too large", points(400),
-       "\nArquivo de dados \\[dmatrix\\.txt\\] nao cabe: tera pelo menos 1\\.1 MB, mas ha [0-9]+\\.[0-9] kB livres no "
-       "disco\\. A gravacao continua\\.\n\nArquivo de dados \\[dmatrix\\.txt\\] nao pode ser gravado\\.\n"},
-      {"fits", points(60), ""},  // 24 799 bytes
-  };
-  for (const auto& c : cases) {
-    folder f;
-    fs::create_directory(f.path / "disk");
-    spit(f.path / "coord.txt", c.coord);
-    const std::string d = f.path.string();
-    const std::string cmd = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + d + "/disk\" && cd \"" + d +
-                            "/disk\" && cp ../coord.txt . && \"" + binary + "\" > ../.said 2>&1; s=$?; " +
-                            "cp dmatrix.txt ../dmatrix.txt; exit $s'";
-    const int raw = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << c.name;
-    const std::string said = slurp(f.path / ".said");
-    EXPECT_TRUE(std::regex_match(said, std::regex(c.said))) << c.name << ": " << said;
-    const std::string whole = plain_dmatrix(c.coord);
-    const std::string kept = slurp(f.path / "dmatrix.txt");
-    if (c.said.empty()) EXPECT_EQ(kept, whole) << c.name;
-    else EXPECT_EQ(kept, whole.substr(0, kept.size())) << c.name;
-  }
+  if (!small_disk_mountable()) GTEST_SKIP() << "no file system of our own can be mounted here";
+  const std::string coord = spread_points(60);  // 24 799 bytes of 61 440 free
+  folder f;
+  const outcome o = run_on_small_disk(f.path, coord);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.dmatrix, plain_dmatrix(coord));
 }
 
 }  // namespace
