@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -75,9 +76,10 @@ struct terminal_run {
 };
 
 // Runs the binary in `dir` with standard error a pseudo-terminal, and
-// standard output the same terminal or a file.  Returns nothing when no
+// standard output the same terminal or a file; the terminal says it is
+// `columns` wide, when that is not 0.  Returns nothing when no
 // pseudo-terminal can be had.
-std::optional<terminal_run> run_on_terminal(const fs::path& dir, bool out_too) {
+std::optional<terminal_run> run_on_terminal(const fs::path& dir, bool out_too, unsigned short columns = 0) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) return std::nullopt;
   if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
@@ -85,6 +87,13 @@ std::optional<terminal_run> run_on_terminal(const fs::path& dir, bool out_too) {
     return std::nullopt;
   }
   const std::string slave_name = ptsname(master);
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  if (columns != 0 && ioctl(master, TIOCSWINSZ, &size) != 0) {
+    close(master);
+    return std::nullopt;
+  }
   const clock::time_point start = clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -181,11 +190,13 @@ TEST(Progress, OnATerminalOnly) {
     bool out_too;  // standard output on the terminal too
     std::string message;
     std::string total;  // as the line shows it, a pattern
+    unsigned short columns;  // the terminal's width, 0 when it does not say
   };
   const terminal_case cases[] = {
-      {"a run of more than a second", slow, true, false, "", "2\\.0 MB"},
-      {"a failure while the line is shown", failing, true, true, sqrt_message, "2\\.1 MB"},
-      {"a run too quick to need it", spread_points(20), false, false, "", ""},
+      {"a run of more than a second", slow, true, false, "", "2\\.0 MB", 0},
+      {"a failure while the line is shown", failing, true, true, sqrt_message, "2\\.1 MB", 0},
+      {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 40},
+      {"a run too quick to need it", spread_points(20), false, false, "", "", 0},
   };
   for (const auto& c : cases) {
     const std::string expected = plain_dmatrix(c.coord);
@@ -196,7 +207,7 @@ TEST(Progress, OnATerminalOnly) {
       ASSERT_EQ(mkfifo((f.path / "dmatrix.txt").c_str(), 0644), 0) << c.name;
       reader.emplace(f.path / "dmatrix.txt");
     }
-    const std::optional<terminal_run> t = run_on_terminal(f.path, c.out_too);
+    const std::optional<terminal_run> t = run_on_terminal(f.path, c.out_too, c.columns);
     ASSERT_TRUE(t.has_value()) << c.name;
     EXPECT_EQ(t->status, 1) << c.name;
     EXPECT_EQ(c.fifo ? reader->all() : slurp(f.path / "dmatrix.txt"), expected) << c.name;
@@ -211,8 +222,17 @@ TEST(Progress, OnATerminalOnly) {
     ASSERT_FALSE(lines.empty()) << c.name << ": " << t->terminal;
     EXPECT_GE(t->first, 1.0) << c.name;
     EXPECT_LE(static_cast<double>(lines.size()), 4.0 * (t->seconds - 1.0) + 1.0) << c.name;
+    // On a narrow terminal the line is cut one short of its width, so that
+    // it never wraps.
     const std::regex form = line_form(c.total);
-    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, form)) << c.name << ": " << line;
+    for (const std::string& line : lines) {
+      if (c.columns == 0) {
+        EXPECT_TRUE(std::regex_match(line, form)) << c.name << ": " << line;
+      } else {
+        EXPECT_EQ(line.size(), c.columns - 1u) << c.name << ": " << line;
+        EXPECT_EQ(line.rfind("dmatrix.txt: ", 0), 0u) << c.name << ": " << line;
+      }
+    }
 
     // Erased: blanks over the last line drawn and the cursor back at the
     // start, then only the message; the terminal shows nothing of it.
