@@ -25,6 +25,11 @@ char* put(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// `bytes` in units, written at `buf`.
+std::string_view in_units(char* buf, std::uint64_t bytes) {
+  return std::string_view(buf, static_cast<std::size_t>(format_bytes(buf, bytes) - buf));
+}
+
 // The bytes the process may still write on the file system of `file`, and
 // its file-size limit; no_bound where the file is no plain file on a disk,
 // where the system cannot say, or where there is no limit.
@@ -36,7 +41,7 @@ void bounds(std::FILE* file, std::uint64_t& free, std::uint64_t& limit) {
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return;
   // dmatrix.txt is in the working folder.  What the caller may use, its
   // quota included.
-  ULARGE_INTEGER caller {};
+  ULARGE_INTEGER caller{};
   if (GetDiskFreeSpaceExW(L".", &caller, nullptr, nullptr) != 0) free = caller.QuadPart;
 #else
   const int fd = fileno(file);
@@ -64,18 +69,13 @@ std::size_t no_room_text(char* out, std::uint64_t need, std::uint64_t free, std:
   const bool disk = need > free;
   const bool capped = need > limit;
   if (!disk && !capped) return 0;
-  // The figures, with their exact bytes after them when rounding would
-  // show the file no larger than the room it lacks.
-  char need_text[max_unit_text];
-  char room_text[2][max_unit_text];
-  const std::string_view need_units(need_text, static_cast<std::size_t>(format_bytes(need_text, need) - need_text));
-  bool exact = false;
-  const std::uint64_t room[2] = {free, limit};
-  std::string_view room_units[2];
-  for (int k = 0; k < 2; ++k) {
-    room_units[k] = std::string_view(room_text[k], static_cast<std::size_t>(format_bytes(room_text[k], room[k]) - room_text[k]));
-    if ((k == 0 ? disk : capped) && room_units[k] == need_units) exact = true;
-  }
+  // Each figure in units; all of them with their exact bytes after them
+  // when rounding would show the file no larger than a room it lacks.
+  char texts[3][max_unit_text];
+  const std::string_view need_units = in_units(texts[0], need);
+  const std::string_view free_units = in_units(texts[1], free);
+  const std::string_view limit_units = in_units(texts[2], limit);
+  const bool exact = (disk && free_units == need_units) || (capped && limit_units == need_units);
   const auto figure = [exact](char* p, std::string_view units, std::uint64_t bytes) {
     p = put(p, units);
     if (!exact || bytes < 1000) return p;
@@ -88,13 +88,13 @@ std::size_t no_room_text(char* out, std::uint64_t need, std::uint64_t free, std:
   p = put(p, ", mas ");
   if (disk) {
     p = put(p, "ha ");
-    p = figure(p, room_units[0], free);
+    p = figure(p, free_units, free);
     p = put(p, note_disk_free);
     if (capped) p = put(p, " e ");
   }
   if (capped) {
     p = put(p, note_file_limit);
-    p = figure(p, room_units[1], limit);
+    p = figure(p, limit_units, limit);
   }
   p = put(p, note_goes_on);
   return static_cast<std::size_t>(p - out);

@@ -24,7 +24,7 @@ std::size_t room() {
   static const std::size_t most = [] {
     std::size_t columns = 0;
 #if defined(_WIN32)
-    CONSOLE_SCREEN_BUFFER_INFO info {};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) != 0) {
       columns = static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
     }

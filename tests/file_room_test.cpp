@@ -22,15 +22,21 @@ TEST(FileRoom, TheWarning) {
   const room_case cases[] = {
       {1117219, 1117219, 1117219, ""},
       {1117219, no_bound, no_bound, ""},
-      {1117219, 1117218, no_bound, head + "1.1 MB (1117219 B), mas ha 1.1 MB (1117218 B) livres no disco" + tail},
+      {1117219, 1117218, no_bound,
+       head + "1.1 MB (1117219 B), mas ha 1.1 MB (1117218 B) livres no disco" + tail},
       {1117219, 61440, no_bound, head + "1.1 MB, mas ha 61.4 kB livres no disco" + tail},
       {1117219, no_bound, 512, head + "1.1 MB, mas o limite de tamanho de arquivo e 512 B" + tail},
-      {69999300019, 83900000000, 1075200, head + "70.0 GB, mas o limite de tamanho de arquivo e 1.1 MB" + tail},
+      {69999300019, 83900000000, 1075200,
+       head + "70.0 GB, mas o limite de tamanho de arquivo e 1.1 MB" + tail},
       {70000000000000019, 83900000000, 10240000,
-       head + "70.0 PB, mas ha 83.9 GB livres no disco e o limite de tamanho de arquivo e 10.2 MB" + tail},
+       head + "70.0 PB, mas ha 83.9 GB livres no disco e o limite de tamanho de arquivo e 10.2 MB" +
+           tail},
       {1117219, 1075200, 512,
-       head + "1.1 MB (1117219 B), mas ha 1.1 MB (1075200 B) livres no disco e o limite de tamanho de arquivo e "
-              "512 B" + tail},
+       head +
+           "1.1 MB (1117219 B), mas ha 1.1 MB (1075200 B) livres no disco e o limite de tamanho de "
+           "arquivo e "
+           "512 B" +
+           tail},
       {UINT64_MAX, 0, 0,
        head + "18.4 EB, mas ha 0 B livres no disco e o limite de tamanho de arquivo e 0 B" + tail},
   };

@@ -79,7 +79,8 @@ struct terminal_run {
 // standard output the same terminal or a file; the terminal says it is
 // `columns` wide, when that is not 0.  Returns nothing when no
 // pseudo-terminal can be had.
-std::optional<terminal_run> run_on_terminal(const fs::path& dir, bool out_too, unsigned short columns = 0) {
+std::optional<terminal_run> run_on_terminal(const fs::path& dir, bool out_too,
+                                            unsigned short columns = 0) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) return std::nullopt;
   if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
@@ -157,7 +158,8 @@ std::vector<std::string> drawn(const std::string& bytes) {
   const std::string mark = "\rdmatrix.txt: ";
   for (std::size_t at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark, at + 1)) {
     const std::size_t end = bytes.find('\r', at + 1);
-    std::string line = bytes.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    std::string line =
+        bytes.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
     line.erase(line.find_last_not_of(' ') + 1);
     lines.push_back(line);
   }
@@ -173,7 +175,8 @@ TEST(Progress, OnATerminalOnly) {
   if (!wrapper.empty()) GTEST_SKIP() << "a terminal does not pass through the wrapper";
   {
     folder probe;
-    if (!run_on_terminal(probe.path, false)) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+    if (!run_on_terminal(probe.path, false))
+      GTEST_SKIP() << "no pseudo-terminal can be opened here";
   }
   // The total is the file's size: its header and 14 bytes a line.
   const auto line_form = [](const std::string& total) {
@@ -189,7 +192,7 @@ TEST(Progress, OnATerminalOnly) {
     bool fifo;     // dmatrix.txt a FIFO read slowly
     bool out_too;  // standard output on the terminal too
     std::string message;
-    std::string total;  // as the line shows it, a pattern
+    std::string total;       // as the line shows it, a pattern
     unsigned short columns;  // the terminal's width, 0 when it does not say
   };
   const terminal_case cases[] = {
@@ -273,8 +276,10 @@ int run_limited(const fs::path& dir, rlim_t bytes) {
   const pid_t pid = fork();
   if (pid == 0) {
     const struct rlimit limit = {bytes, bytes};
-    const int said = chdir(dir.c_str()) == 0 ? open(".said", O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
-    if (said < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(said, 1) < 0 || dup2(said, 2) < 0) _exit(127);
+    const int said =
+        chdir(dir.c_str()) == 0 ? open(".said", O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    if (said < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(said, 1) < 0 || dup2(said, 2) < 0)
+      _exit(127);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -296,14 +301,16 @@ TEST(FileRoom, FileSizeLimit) {
   ASSERT_EQ(whole.size(), 1117219u);
   struct limit_case {
     const char* name;
-    long blocks;  // of 512 bytes
+    long blocks;         // of 512 bytes
     const char* target;  // dmatrix.txt a link to this, or a FIFO when "fifo"
     std::string said;
   };
   const limit_case cases[] = {
-      {"a limit of one block", 1, nullptr, no_room + "1.1 MB, mas o limite de tamanho de arquivo e 512 B" + goes_on + write_message},
+      {"a limit of one block", 1, nullptr,
+       no_room + "1.1 MB, mas o limite de tamanho de arquivo e 512 B" + goes_on + write_message},
       {"a limit just short", 2099, nullptr,
-       no_room + "1.1 MB (1117219 B), mas o limite de tamanho de arquivo e 1.1 MB (1074688 B)" + goes_on + write_message},
+       no_room + "1.1 MB (1117219 B), mas o limite de tamanho de arquivo e 1.1 MB (1074688 B)" +
+           goes_on + write_message},
       {"a limit that holds the file", 2183, nullptr, ""},
       {"a device", 1, "/dev/null", ""},
       {"a FIFO", 1, "fifo", ""},
@@ -323,7 +330,8 @@ TEST(FileRoom, FileSizeLimit) {
     if (reader) EXPECT_EQ(reader->all(), whole) << c.name;
     if (c.target == nullptr) {
       const std::string kept = slurp(f.path / "dmatrix.txt");
-      EXPECT_EQ(kept, whole.substr(0, std::min<std::size_t>(whole.size(), c.blocks * 512))) << c.name;
+      EXPECT_EQ(kept, whole.substr(0, std::min<std::size_t>(whole.size(), c.blocks * 512)))
+          << c.name;
     }
   }
 }
