@@ -62,10 +62,9 @@ inline take take_int(source& in, scan_trace& t, std::int32_t& v) {
   return ends_clean(in, t) ? take::clean : take::odd;
 }
 
-// Keeps the bytes at hand after the one at `in.cur`.
-void keep_next(const source& in, odd_place& odd) {
-  odd.next_count = 0;
-  for (const unsigned char* p = in.cur + 1; p < in.end && odd.next_count < 8; ++p) odd.next[odd.next_count++] = *p;
+// Keeps the bytes at hand from `from` on as those after the odd one.
+void keep_next(const source& in, const unsigned char* from, odd_place& odd) {
+  for (const unsigned char* p = from; p < in.end && odd.next_count < 8; ++p) odd.next[odd.next_count++] = *p;
 }
 
 // The first odd place, from the read of `value` that just went as `how`.
@@ -89,15 +88,22 @@ void keep_next(const source& in, odd_place& odd) {
   } else {
     odd.kind = slip::failed;
   }
+  odd.next_count = 0;
   if (odd.kind == slip::ran_on || t.used == 0) {
     odd.offset = offset_of(in);
     odd.byte = *in.cur;
-    keep_next(in, odd);
+    keep_next(in, in.cur + 1, odd);
   } else {
     // The sign, point or marker used up lies before the byte at hand.
+    // Of a failed scan's two, the second is the point after a sign; a
+    // marker's next bytes are not needed.
     odd.used = t.used;
     odd.offset = offset_of(in) - static_cast<std::uint64_t>(t.used);
     odd.byte = t.first;
+    if (odd.kind == slip::failed) {
+      if (t.used == 2) odd.next[odd.next_count++] = '.';
+      keep_next(in, in.cur, odd);
+    }
   }
 }
 
@@ -121,7 +127,7 @@ void look_past_empty_header(coord_file& f, reading_report& r) {
   r.odd.value = x_value(0);
   r.odd.offset = offset_of(f.in);
   r.odd.byte = *f.in.cur;
-  keep_next(f.in, r.odd);
+  keep_next(f.in, f.in.cur + 1, r.odd);
 }
 
 // The points after the first odd place: the reads are the plain ones, and
@@ -221,26 +227,43 @@ bool locate(coord_file& f, std::uint64_t offset, text_place& at) {
   if (f.file == nullptr || fstat(fileno(f.file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int fd = open(f.path, O_RDONLY | O_BINARY);
   if (fd < 0) return false;
+  // A CR ends a line unless an LF follows it, which ends the line
+  // instead: the byte at `offset` is read too, to tell which.
   std::uint64_t pos = 0;
   std::uint64_t lines = 0;
   std::uint64_t line_start = 0;
-  bool after_cr = false;  // the byte before was a CR, whose LF is no line end of its own
-  while (pos < offset) {
-    const std::uint64_t left = offset - pos;
+  bool after_cr = false;
+  int last = -1;  // the byte at `offset`, where there is one
+  while (pos <= offset) {
+    const std::uint64_t left = offset + 1 - pos;
     const unsigned want = left < sizeof scratch ? static_cast<unsigned>(left) : static_cast<unsigned>(sizeof scratch);
     const auto got = read(fd, scratch, want);
     if (got <= 0) break;
     const auto count = static_cast<std::size_t>(got);
     for (std::size_t k = 0; k < count; ++k) {
-      const unsigned char c = scratch[k];
-      if (c == '\r' || (c == '\n' && !after_cr)) ++lines;
-      if (c == '\r' || c == '\n') line_start = pos + k + 1;
+      const int c = scratch[k];
+      if (pos + k == offset) {
+        last = c;
+        break;
+      }
+      if (after_cr && c != '\n') {
+        ++lines;
+        line_start = pos + k;
+      }
+      if (c == '\n') {
+        ++lines;
+        line_start = pos + k + 1;
+      }
       after_cr = c == '\r';
     }
     pos += count;
   }
   close(fd);
-  if (pos != offset) return false;
+  if (pos < offset) return false;
+  if (after_cr && last != '\n') {
+    ++lines;
+    line_start = offset;
+  }
   at.line = lines + 1;
   at.column = offset - line_start + 1;
   return true;

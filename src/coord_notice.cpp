@@ -54,6 +54,12 @@ int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (lower(c) >= 'a' && lower(c) <= 'z'); }
 
+// Whether three bytes spell "nan" or "inf", in any letter case.
+bool nan_or_inf(int a, int b, int c) {
+  return (lower(a) == 'n' && lower(b) == 'a' && lower(c) == 'n') ||
+         (lower(a) == 'i' && lower(b) == 'n' && lower(c) == 'f');
+}
+
 // Whether the bytes after the odd one begin with `s` (a -1 in it matches
 // any byte that is there).
 bool next_is(const odd_place& odd, std::initializer_list<int> s) {
@@ -79,7 +85,6 @@ std::string_view hint(const odd_place& odd) {
   const int c = odd.byte;
   const bool header_int = odd.value == count_value || odd.value == aux_int_value;
   if (odd.kind == slip::ended || odd.kind == slip::bare_exponent) return {};
-  if (odd.kind == slip::failed && odd.used > 0) return hint_lone_sign;
   if (odd.offset == 0 && c == 0xEF && next_is(odd, {0xBB, 0xBF})) return hint_utf8_bom;
   if (odd.offset == 0 && ((c == 0xFF && next_is(odd, {0xFE})) || (c == 0xFE && next_is(odd, {0xFF}))))
     return hint_utf16_bom;
@@ -93,10 +98,11 @@ std::string_view hint(const odd_place& odd) {
   if (c == ';') return hint_semicolon;
   if (c == '"' || c == '\'') return hint_quote;
   if (c == '#') return hint_comment;
-  if (odd.next_count >= 2 &&
-      ((lower(c) == 'n' && lower(odd.next[0]) == 'a' && lower(odd.next[1]) == 'n') ||
-       (lower(c) == 'i' && lower(odd.next[0]) == 'n' && lower(odd.next[1]) == 'f')))
-    return hint_nan_inf;
+  if (odd.next_count >= 2 && nan_or_inf(c, odd.next[0], odd.next[1])) return hint_nan_inf;
+  // A sign or point used up: "-inf" is still a word, not a number.
+  if (odd.kind == slip::failed && odd.used > 0)
+    return odd.next_count >= 3 && nan_or_inf(odd.next[0], odd.next[1], odd.next[2]) ? hint_nan_inf
+                                                                                    : hint_lone_sign;
   if (header_int && (c == '.' || c == 'e' || c == 'E')) return hint_header_ints;
   if (odd.kind == slip::failed && (c == 'e' || c == 'E') &&
       (odd.next_count == 0 || is_digit(odd.next[0]) || odd.next[0] == '+' || odd.next[0] == '-'))

@@ -76,10 +76,62 @@ TEST(Faults, ReadErrorsEndTheData) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   if (wrapper.empty()) {
-    EXPECT_EQ(o.err, "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; a leitura do "
-                     "arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n");
+    EXPECT_EQ(o.err, "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; n nao pode ser "
+                     "lido: a leitura do arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n");
   }
   EXPECT_EQ(o.dmatrix, "0 0       0.000\r\n");
+}
+
+// Nothing said on standard error changes the run: a notice whose reader
+// has gone (a log collector that died) is lost, and the run goes on to
+// the same dmatrix.txt, standard output and status as with its reader.
+TEST(Faults, NoticeWithoutAReaderChangesNothing) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the pipe does not pass through the wrapper";
+  const char* coords[] = {small_coord.c_str(), "3 0 0\n0 0\n3,5 4\n", "5.0 7 2.5\n0 0\n3 4\n6 8\n1 1\n2 2\n",
+                          "2 7", ""};
+  for (const char* coord : coords) {
+    folder f;
+    spit(f.path / "coord.txt", coord);
+    const measured heard = run_limited(f.path, {});
+    const measured lost = run_limited(f.path, {.stderr_gone = true});
+    EXPECT_EQ(lost.run.status, 1) << coord;
+    EXPECT_EQ(lost.run.out, heard.run.out) << coord;
+    EXPECT_EQ(lost.run.dmatrix, heard.run.dmatrix) << coord;
+    EXPECT_TRUE(lost.run.dmatrix.has_value()) << coord;
+  }
+}
+
+// The notice asks for no memory after the arrays have taken theirs: under
+// the smallest address-space limit at which the arrays are obtained, a
+// malformed coord.txt still gets its notice and the same run.  The count
+// is large and the file-size limit small, so that the run ends at its
+// first write, as it does without the address-space limit.
+TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
+  if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
+#ifdef DMATRIX_SANITIZED
+  GTEST_SKIP() << "a sanitized binary reserves terabytes of shadow memory and cannot start under an address limit";
+#endif
+  folder f;
+  spit(f.path / "coord.txt", "3000000 0 0\n0 0\n3 4\n1,5 2\n");
+  constexpr rlim_t file_limit = 65536;
+  const measured free_run = run_limited(f.path, {.file = file_limit});
+  ASSERT_EQ(free_run.run.out, write_message);
+  const std::string notice = free_run.run.err;
+  ASSERT_NE(notice.find("o x do ponto 2 termina sem espaco"), std::string::npos) << notice;
+  // The smallest limit, to 64 KiB, at which the arrays are obtained.
+  rlim_t low = 1 << 20, high = rlim_t{1} << 32;
+  while (high - low > 65536) {
+    const rlim_t mid = low + (high - low) / 2;
+    fs::remove(f.path / "dmatrix.txt");
+    const measured m = run_limited(f.path, {.file = file_limit, .address = mid});
+    (m.run.out == write_message ? high : low) = mid;
+  }
+  fs::remove(f.path / "dmatrix.txt");
+  const measured tight = run_limited(f.path, {.file = file_limit, .address = high});
+  EXPECT_EQ(tight.run.status, 1);
+  EXPECT_EQ(tight.run.out, write_message);
+  EXPECT_EQ(tight.run.err, notice);
+  EXPECT_EQ(tight.run.dmatrix, free_run.run.dmatrix);
 }
 
 TEST(Faults, DevicesAsCoordFile) {
