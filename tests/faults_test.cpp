@@ -102,32 +102,33 @@ TEST(Faults, NoticeWithoutAReaderChangesNothing) {
 }
 
 // The notice asks for no memory after the arrays have taken theirs: under
-// the smallest address-space limit at which the arrays are obtained, a
-// malformed coord.txt still gets its notice and the same run.  The count
-// is large and the file-size limit small, so that the run ends at its
-// first write, as it does without the address-space limit.
+// the smallest address-space limit (to 8 KiB above it) at which a
+// well-formed coord.txt of the same count runs as it does without one, a
+// short one still gets its notice and the same run.  The file-size limit
+// ends both runs at their first write.
 TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
   if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
 #ifdef DMATRIX_SANITIZED
   GTEST_SKIP() << "a sanitized binary reserves terabytes of shadow memory and cannot start under an address limit";
 #endif
-  folder f;
-  spit(f.path / "coord.txt", "3000000 0 0\n0 0\n3 4\n1,5 2\n");
   constexpr rlim_t file_limit = 65536;
-  const measured free_run = run_limited(f.path, {.file = file_limit});
+  std::string points;
+  for (int i = 0; i < 1000000; ++i) points += "0 0\n";
+  folder good, odd;
+  spit(good.path / "coord.txt", "1000000 0 0\n" + points);
+  spit(odd.path / "coord.txt", "1000000 0 0\n0 0\n3 4\n1,5 2\n");
+  const measured free_run = run_limited(odd.path, {.file = file_limit});
   ASSERT_EQ(free_run.run.out, write_message);
   const std::string notice = free_run.run.err;
   ASSERT_NE(notice.find("o x do ponto 2 termina sem espaco"), std::string::npos) << notice;
-  // The smallest limit, to 64 KiB, at which the arrays are obtained.
   rlim_t low = 1 << 20, high = rlim_t{1} << 32;
-  while (high - low > 65536) {
+  while (high - low > 4096) {
     const rlim_t mid = low + (high - low) / 2;
-    fs::remove(f.path / "dmatrix.txt");
-    const measured m = run_limited(f.path, {.file = file_limit, .address = mid});
-    (m.run.out == write_message ? high : low) = mid;
+    fs::remove(good.path / "dmatrix.txt");
+    const measured m = run_limited(good.path, {.file = file_limit, .address = mid});
+    (m.run.status == 1 && m.run.out == write_message ? high : low) = mid;
   }
-  fs::remove(f.path / "dmatrix.txt");
-  const measured tight = run_limited(f.path, {.file = file_limit, .address = high});
+  const measured tight = run_limited(odd.path, {.file = file_limit, .address = high + 8192});
   EXPECT_EQ(tight.run.status, 1);
   EXPECT_EQ(tight.run.out, write_message);
   EXPECT_EQ(tight.run.err, notice);
