@@ -108,6 +108,8 @@ std::string_view hint(const odd_place& odd) {
       (odd.next_count == 0 || is_digit(odd.next[0]) || odd.next[0] == '+' || odd.next[0] == '-'))
     return hint_exponent;
   if (odd.kind == slip::failed && odd.value == count_value && is_letter(c)) return hint_names;
+  // Only a real cut at its longest runs on into a digit.
+  if (odd.kind == slip::ran_on && is_digit(c)) return hint_long;
   return {};
 }
 

@@ -62,6 +62,7 @@ inline constexpr std::string_view hint_names =
 inline constexpr std::string_view hint_header_ints = " (os dois primeiros valores do cabecalho sao inteiros)";
 inline constexpr std::string_view hint_lone_sign = " (sinal ou ponto sem algarismos)";
 inline constexpr std::string_view hint_exponent = " (um numero nao comeca pelo expoente)";
+inline constexpr std::string_view hint_long = " (numero com mais de 349 caracteres: o resto foi lido como outro valor)";
 
 // The notice of arguments on the command line, which the run does not use.
 inline constexpr std::string_view note_arguments =

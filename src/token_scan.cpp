@@ -25,7 +25,6 @@ template <bool traced>
 inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
   skip_space(in);
   int c = peek(in);
-  const int first = c;
   bool neg = false;
   bool sign = false;
   if (c == '+' || c == '-') {
@@ -35,7 +34,7 @@ inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
     c = peek(in);
   }
   if (!is_digit(c)) {
-    used_up<traced>(t, sign ? 1 : 0, first);
+    used_up<traced>(t, sign ? 1 : 0, neg ? '-' : '+');
     return false;
   }
   std::uint32_t v = 0;
@@ -53,10 +52,11 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
   skip_space(in);
   int taken = 0;
   int c = peek(in);
-  const int first = c;
   bool neg = false;
+  [[maybe_unused]] bool sign = false;
   if (c == '+' || c == '-') {
     neg = c == '-';
+    sign = true;
     ++in.cur;
     ++taken;
     c = peek(in);
@@ -83,7 +83,8 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
     c = peek(in);
   }
   if (!any_digit) {
-    used_up<traced>(t, taken, first);
+    // What was used up is a sign, a point, or a sign and a point.
+    used_up<traced>(t, taken, sign ? (neg ? '-' : '+') : '.');
     return false;
   }
   if (taken < max_real_token && (c == 'e' || c == 'E')) {

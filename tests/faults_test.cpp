@@ -338,8 +338,9 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
       {"10 MB real token",
        [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
        false, "\nSqrt of nonpositive number\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 15000, 14327 de 15000 pontos lidos; os dados terminam na "
-       "linha 2. Os valores nao lidos valem 0.\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos; o x do ponto 0 termina "
+       "sem espaco na linha 2, coluna 350, em '8' (numero com mais de 349 caracteres: o resto foi lido como outro "
+       "valor); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n",
        "15000 0       0.000\r\n"},
       {"10^7 points", [](const fs::path& p) { write_big(p, "10000000 0 0\n", "1 2\n-3.5 4e1\n", 5'000'000, ""); },
        2 * 10'000'000 * 4 / 1024, true, write_message, "", std::nullopt},
