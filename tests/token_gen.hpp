@@ -389,7 +389,11 @@ inline std::string check_text(rng& g, const std::string& t, std::uint64_t& token
       const outcome got = run_fast(real, p + pos, n, mode % 3, mode < 3 ? nullptr : &trace);
       bool agrees = got == want;
       if (mode >= 3 && !want.ok) agrees = agrees && trace.used == static_cast<int>(used) && (used == 0 || trace.first == p[pos + space]);
-      if (mode >= 3 && want.ok) agrees = agrees && trace.bare_exponent == bare;
+      if (mode >= 3 && want.ok) {
+        const int marker_used = bare && sign(want.consumed - 1) ? 2 : 1;
+        agrees = agrees && trace.bare_exponent == bare &&
+                 (!bare || (trace.used == marker_used && trace.first == p[pos + want.consumed - marker_used]));
+      }
       if (!agrees) {
         std::ostringstream s;
         s << (real ? "scan_real" : "scan_int") << " mode " << mode << " on " << show(t.substr(pos))
