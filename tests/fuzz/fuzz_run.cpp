@@ -146,7 +146,7 @@ int coord_fd() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The model's view of the data: it ends at the first Ctrl-Z.
   const auto* stop = static_cast<const std::uint8_t*>(std::memchr(data, 0x1A, size));
-  model_reader m{data, stop == nullptr ? size : static_cast<std::size_t>(stop - data)};
+  model_reader m{data, stop == nullptr ? size : static_cast<std::size_t>(stop - data), 0, {}, 0};
   std::int32_t n = 0, aux_int = 0;
   float aux_real = 0.0f;
   int header_values = 0;
