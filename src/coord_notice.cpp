@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "fail.hpp"
+#include "fixed_point.hpp"
 
 namespace dmatrix {
 
@@ -21,13 +22,8 @@ struct writer {
   }
   void put(char c) { put(std::string_view(&c, 1)); }
   void put_uint(std::uint64_t v) {
-    char digits[20];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    while (k > 0) put(digits[--k]);
+    char digits[max_number_text];
+    put(std::string_view(digits, static_cast<std::size_t>(format_uint(digits, v) - digits)));
   }
   void put_int(std::int64_t v) {
     if (v < 0) put('-');
@@ -126,17 +122,18 @@ void put_value(writer& w, std::int64_t value) {
   }
 }
 
-// " na linha L, coluna C", or the byte's number where the file cannot be
-// read again.
-void put_place(writer& w, const place_finder& places, std::uint64_t offset) {
+// `line` L ", coluna C", or `number` B " do arquivo" where the file cannot
+// be read again.
+void put_place(writer& w, const place_finder& places, std::uint64_t offset, std::string_view line,
+               std::string_view number) {
   text_place at;
   if (places.find != nullptr && places.find(places.ctx, offset, at)) {
-    w.put(" na linha ");
+    w.put(line);
     w.put_uint(at.line);
     w.put(", coluna ");
     w.put_uint(at.column);
   } else {
-    w.put(" no byte numero ");
+    w.put(number);
     w.put_uint(offset + 1);
     w.put(" do arquivo");
   }
@@ -148,16 +145,7 @@ void put_end(writer& w, const place_finder& places, const odd_place& odd) {
   switch (odd.end) {
     case data_end::ctrl_z:
       w.put(note_ctrl_z);
-      if (places.find != nullptr && places.find(places.ctx, odd.offset, at)) {
-        w.put(" da linha ");
-        w.put_uint(at.line);
-        w.put(", coluna ");
-        w.put_uint(at.column);
-      } else {
-        w.put(", o byte numero ");
-        w.put_uint(odd.offset + 1);
-        w.put(" do arquivo");
-      }
+      put_place(w, places, odd.offset, " da linha ", ", o byte numero ");
       return;
     case data_end::read_failed:
       w.put(note_read_failed);
@@ -233,7 +221,7 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
       put_end(w, places, odd);
     }
   } else {
-    put_place(w, places, odd.offset);
+    put_place(w, places, odd.offset, " na linha ", " no byte numero ");
     w.put(", ");
     put_byte(w, odd.byte);
     w.put(hint(odd));
