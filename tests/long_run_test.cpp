@@ -269,25 +269,6 @@ TEST(Progress, OnATerminalOnly) {
   EXPECT_EQ(o.err, "");
 }
 
-// Runs the binary in `dir` with a file-size limit of `bytes`, standard
-// output and standard error both to the file .said; returns the exit
-// status.
-int run_limited(const fs::path& dir, rlim_t bytes) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const struct rlimit limit = {bytes, bytes};
-    const int said =
-        chdir(dir.c_str()) == 0 ? open(".said", O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
-    if (said < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(said, 1) < 0 || dup2(said, 2) < 0)
-      _exit(127);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int raw = 0;
-  if (pid < 0 || waitpid(pid, &raw, 0) != pid) return -1;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 // Under a file-size limit: one line of warning before the first distance
 // line, which gives the size and the limit, then the run goes on as it
 // would (up to the limit, and the write failure); nothing when the file
@@ -325,8 +306,9 @@ TEST(FileRoom, FileSizeLimit) {
     } else if (c.target != nullptr) {
       fs::create_symlink(c.target, f.path / "dmatrix.txt");
     }
-    EXPECT_EQ(run_limited(f.path, static_cast<rlim_t>(c.blocks) * 512), 1) << c.name;
-    EXPECT_EQ(slurp(f.path / ".said"), c.said) << c.name;
+    const outcome o = run_limited(f.path, {.file = static_cast<rlim_t>(c.blocks) * 512, .one_file = true}).run;
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, c.said) << c.name;
     if (reader) EXPECT_EQ(reader->all(), whole) << c.name;
     if (c.target == nullptr) {
       const std::string kept = slurp(f.path / "dmatrix.txt");
