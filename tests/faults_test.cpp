@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <regex>
 
 #include "e2e.hpp"
 
@@ -131,7 +132,12 @@ TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
   const measured tight = run_limited(odd.path, {.file = file_limit, .address = high + 8192});
   EXPECT_EQ(tight.run.status, 1);
   EXPECT_EQ(tight.run.out, write_message);
-  EXPECT_EQ(tight.run.err, notice);
+  // The room warning that follows the notice names the disk's free
+  // space, which other programs change between the runs.
+  const auto steady = [](const std::string& err) {
+    return std::regex_replace(err, std::regex("ha [0-9.]+ [kMGTPE]?B livres"), "ha ... livres");
+  };
+  EXPECT_EQ(steady(tight.run.err), steady(notice));
   EXPECT_EQ(tight.run.dmatrix, free_run.run.dmatrix);
 }
 
