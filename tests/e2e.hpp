@@ -128,7 +128,10 @@ inline outcome run_in(const fs::path& dir, const std::string& limit = "", const 
 // are not 0, and with standard error a pipe whose reader has gone when
 // `limits.stderr_gone` is set (nothing is read back from it then), or
 // the file of standard output when `limits.one_file` is set (both then
-// come back in `out`, in the order they were written).  The
+// come back in `out`, in the order they were written); with
+// `limits.closed` (1 or 2) it starts with that descriptor closed, as a
+// caller that closed it leaves it, and only the other stream is read
+// back.  The
 // figure is the high-water mark of the child process, which includes
 // what the test process held when it forked, so it bounds the binary's
 // own peak from above.
@@ -142,6 +145,7 @@ struct child_limits {
   rlim_t address = 0;
   bool stderr_gone = false;
   bool one_file = false;
+  int closed = -1;
 };
 
 inline measured run_limited(const fs::path& dir, const child_limits& limits) {
@@ -166,6 +170,7 @@ inline measured run_limited(const fs::path& dir, const child_limits& limits) {
       err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (limits.closed >= 0) close(limits.closed);
     const struct rlimit address = {limits.address, limits.address};
     if (limits.address != 0 && setrlimit(RLIMIT_AS, &address) != 0) _exit(127);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
@@ -175,8 +180,8 @@ inline measured run_limited(const fs::path& dir, const child_limits& limits) {
   struct rusage use {};
   if (pid < 0 || wait4(pid, &raw, 0, &use) != pid) return m;
   m.run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
-  m.run.out = slurp(dir / ".stdout");
-  if (!limits.stderr_gone && !limits.one_file) m.run.err = slurp(dir / ".stderr");
+  if (limits.closed != 1) m.run.out = slurp(dir / ".stdout");
+  if (!limits.stderr_gone && !limits.one_file && limits.closed != 2) m.run.err = slurp(dir / ".stderr");
   std::error_code ec;
   if (fs::is_regular_file(dir / "dmatrix.txt", ec)) m.run.dmatrix = slurp(dir / "dmatrix.txt");
   m.peak_kib = use.ru_maxrss;

@@ -102,6 +102,32 @@ TEST(Faults, NoticeWithoutAReaderChangesNothing) {
   }
 }
 
+// A caller that closed standard output or standard error before starting
+// the tool gets the same dmatrix.txt: what the run says there (the room
+// warning after dmatrix.txt is created, a failure message) goes nowhere,
+// never into the file that would take the free descriptor.
+TEST(Faults, ClosedConsoleWritesNothingIntoTheFile) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the closed descriptors do not pass through the wrapper";
+  const struct {
+    const char* coord;
+    rlim_t file_limit;
+    int closed;
+  } cases[] = {
+      {"300 0 0\n0 0\n3,5 4\n", 4096, 2},  // the notice, the room warning and the gravado message
+      {"3 0 0\n0 0\n1e39 0\n1e39 1\n", 0, 1},  // the square-root message after two lines
+  };
+  for (const auto& c : cases) {
+    folder f;
+    spit(f.path / "coord.txt", c.coord);
+    const measured heard = run_limited(f.path, {.file = c.file_limit});
+    EXPECT_NE(heard.run.out + heard.run.err, "") << c.coord;  // the run has something to say
+    const measured closed = run_limited(f.path, {.file = c.file_limit, .closed = c.closed});
+    EXPECT_EQ(closed.run.status, 1) << c.coord;
+    ASSERT_TRUE(closed.run.dmatrix.has_value()) << c.coord;
+    EXPECT_EQ(closed.run.dmatrix, heard.run.dmatrix) << c.coord;
+  }
+}
+
 // The notice asks for no memory after the arrays have taken theirs: under
 // the smallest address-space limit (to 8 KiB above it) at which a
 // well-formed coord.txt of the same count runs as it does without one, a
@@ -296,6 +322,13 @@ void write_big(const fs::path& p, const std::string& head, const std::string& un
 constexpr long fixed_buffers_kib = 256 + 64;
 constexpr long margin_kib = 2048;
 
+// The warning that dmatrix.txt cannot fit depends on the free space of the
+// disk the tests run on (a large count writes more than a small CI disk
+// holds); its own tests fix that space.  Elsewhere it is taken out.
+std::string without_room_warning(const std::string& err) {
+  return std::regex_replace(err, std::regex("\nArquivo de dados \\[dmatrix\\.txt\\] nao cabe: [^\n]*\n"), "");
+}
+
 struct big_case {
   const char* name;
   std::function<void(const fs::path&)> make;
@@ -355,7 +388,7 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
     fs::remove(f.path / "coord.txt");
     EXPECT_EQ(m.run.status, 1) << c.name;
     EXPECT_EQ(m.run.out, console(c.message)) << c.name;
-    EXPECT_EQ(m.run.err, c.notice) << c.name;
+    EXPECT_EQ(without_room_warning(m.run.err), c.notice) << c.name;
     EXPECT_EQ(m.run.dmatrix, c.dmatrix) << c.name;
     const long bound = base.peak_kib + c.arrays_kib + fixed_buffers_kib + margin_kib;
     if (measure) {
