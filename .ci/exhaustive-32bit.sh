@@ -46,7 +46,7 @@ else
   cross_configure "$dir" i686-linux-gnu
   cmake --build "$dir" --target exhaustive_tests dmatrix
   check_hot_calls_32bit "$dir/dmatrix" objdump
-  QEMU_CPU=Haswell
+  QEMU_CPU=$qemu_haswell
   export QEMU_CPU
 fi
 echo "+ exhaustive label, tests matching '$regex', under $mode"

@@ -107,6 +107,16 @@ runs_32bit() {
   [ "$probe_status" -eq 42 ]
 }
 
+# qemu's processor models for the 32-bit x86 code under qemu-i386-static
+# (QEMU_CPU): Haswell, with AVX2, FMA, BMI1 and BMI2 and the ymm state
+# saved (XGETBV), for the AVX2 path; Nehalem, without AVX, for the
+# baseline.  Each without the system features qemu's user emulation
+# lacks (process-context ids, the x2APIC, TSX, 64-bit mode...), of which
+# it would warn on standard error at every start, in the middle of the
+# tool's own messages; no program of user code reads them.
+qemu_haswell="Haswell,-pcid,-x2apic,-tsc-deadline,-hle,-rtm,-invpcid,-syscall,-lm"
+qemu_nehalem="Nehalem,-syscall,-lm"
+
 # add_i386_architecture: Debian's i386 packages can be installed (wine32:i386:
 # Wine runs a 32-bit program with the i386 build of itself).
 add_i386_architecture() {
@@ -527,12 +537,16 @@ same_core_code() {
 # its message ("this processor cannot run the ... path"), and the native
 # build of this machine skips the same test with the same message.  A skip
 # of the cross build alone (the emulator hiding a feature of the
-# processor, say) is a platform difference, and fails.  Each test's result
-# is read from ctest's JUnit report, with what the test wrote.  Prints each
-# test's result, then for each path of the pair loop whether its tests ran
-# or were skipped.
+# processor, say) is a platform difference, and fails.  With LACKS, the
+# name of a family the emulated processor is chosen to lack (a model of
+# qemu's without AVX2, for the baseline path), the skips of that family's
+# tests are the point, and the native build is not asked; but at least
+# one of them must be skipped, or the emulated processor reported the
+# family after all.  Each test's result is read from ctest's JUnit
+# report, with what the test wrote.  Prints each test's result, then for
+# each path of the pair loop whether its tests ran or were skipped.
 unit_tests_all_ran() {
-  dir=$1 name=$2
+  dir=$1 name=$2 lacks=${3:-}
   echo "+ unit tests of $name"
   log=$dir/unit-tests.log
   report=$dir/unit-tests.xml
@@ -568,12 +582,18 @@ unit_tests_all_ran() {
     echo "unit tests of $name: not all passed"
     return 1
   fi
+  lacking_skipped=0
   while read -r test result reason; do
     [ "$result" = Passed ] && continue
     if [ "$result" != Skipped ] || [ "$reason" = - ]; then
       echo "$test: $result under $name, and not for a path this processor lacks"
       return 1
     fi
+    # The family's own path, or one of its forms (haswell_rows).
+    case $reason in
+      "this processor cannot run the $lacks path" | "this processor cannot run the ${lacks}_"*" path")
+        if [ -n "$lacks" ]; then lacking_skipped=$((lacking_skipped + 1)); continue; fi ;;
+    esac
     cmake --build build --target unit_tests
     native=$(./build/tests/unit_tests --gtest_filter="$test" 2>&1 || true)
     if ! echo "$native" | grep -q '^\[  SKIPPED \] 1 test' || ! echo "$native" | grep -qx "$reason"; then
@@ -582,7 +602,11 @@ unit_tests_all_ran() {
       return 1
     fi
   done < "$results"
-  awk -v name="$name" '
+  if [ -n "$lacks" ] && [ "$lacking_skipped" -eq 0 ]; then
+    echo "unit tests of $name: no test of the $lacks family was skipped, so the processor reported it"
+    return 1
+  fi
+  awk -v name="$name" -v lacks="$lacks" '
     { ++tests; if ($2 == "Passed") ++passed; printf "  %-8s %s\n", $2, $1 }
     $1 ~ /PairLoop\./ {
       path = $1; sub(/.*\//, "", path)
@@ -594,6 +618,8 @@ unit_tests_all_ran() {
       for (k = 1; k <= paths; ++k) {
         p = order[k]
         if (skipped[p] == 0) printf "  pair loop, %s path: ran (%d tests)\n", p, ran[p]
+        else if (ran[p] == 0 && lacks != "" && (p == lacks || index(p, lacks "_") == 1))
+          printf "  pair loop, %s path: skipped (%d tests), as it must be: the processor emulated lacks it\n", p, skipped[p]
         else if (ran[p] == 0) printf "  pair loop, %s path: skipped (%d tests), the processor lacks it, as the native build finds\n", p, skipped[p]
         else printf "  pair loop, %s path: %d tests ran, %d skipped\n", p, ran[p], skipped[p]
       }
@@ -627,7 +653,8 @@ family_objects() {
 # be that namespace.  MinGW's .refptr.NAME sections, which hold the
 # address of a variable of another module (std::nothrow, the processor
 # model the run reads at start), are data alone, the same in every object,
-# and do not count.
+# and do not count.  32-bit Windows puts an underscore before every
+# symbol (__ZN7dmatrix...), which is taken off first.
 check_family_symbols() {
   family_dir=$1 tools=${2:-}
   objects=$(find "$family_dir/CMakeFiles/dmatrix_core.dir/src" -mindepth 2 \( -name '*.o' -o -name '*.obj' \) | sort)
@@ -642,7 +669,7 @@ check_family_symbols() {
     symbols=$({
       echo "$defined" | awk '$2 ~ /^[WwVvu]$/ { print $1 }'
       echo "$sections" | sed -n 's/.*(COMDAT \([^ ]*\) [0-9]*).*/\1/p'
-    } | sort -u)
+    } | sed 's/^_\(_Z\)/\1/' | sort -u)
     count=$(echo "$symbols" | grep -vc '^\.refptr\.\|^$' || true)
     outside=$(echo "$symbols" | grep -v '^\.refptr\.' |
       grep -v "^_Z\(T[ISVTHW]\|G[VR]\)\{0,1\}Z\{0,1\}N[rVK]*[RO]\{0,1\}7dmatrix${#family}$family" | grep . || true)
