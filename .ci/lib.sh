@@ -377,6 +377,23 @@ windows_zip() {
   echo "$name.zip: its dmatrix.exe writes the native build's dmatrix.txt from its coord.txt"
 }
 
+# instructions_of EXE OBJDUMP: the whole program's machine code, one line
+# an instruction: the function it is in (demangled), a tab, the
+# instruction in Intel syntax, which names the size of every vector memory
+# operand (XMMWORD, YMMWORD, ZMMWORD PTR), without its address and the
+# address comments, whose symbols are no code.
+instructions_of() {
+  $2 -d -C -M intel --no-show-raw-insn "$1" | awk '
+    /^[0-9a-f]+ <.*>:$/ { sub(/^[0-9a-f]+ </, ""); sub(/>:$/, ""); symbol = $0; next }
+    !/^ *[0-9a-f]+:\t/ { next }
+    {
+      line = $0
+      sub(/^ *[0-9a-f]+:\t/, "", line)
+      sub(/ *(#|<).*$/, "", line)
+      if (line != "") print symbol "\t" line
+    }'
+}
+
 # check_vector_alignment EXE OBJDUMP: the whole 64-bit program, the C and
 # C++ runtime linked into it included, holds no instruction that faults on
 # a memory operand aligned to 16 bytes only, and does hold ymm and zmm
@@ -399,14 +416,9 @@ windows_zip() {
 # which names the size of every vector memory operand (XMMWORD, YMMWORD,
 # ZMMWORD PTR).
 check_vector_alignment() {
-  $2 -d -C -M intel --no-show-raw-insn "$1" | awk -v exe="$1" '
-    /^[0-9a-f]+ <.*>:$/ { sub(/^[0-9a-f]+ </, ""); sub(/>:$/, ""); symbol = $0; next }
-    !/^ *[0-9a-f]+:\t/ { next }
+  instructions_of "$1" "$2" | awk -F '\t' -v exe="$1" '
     {
-      line = $0
-      sub(/^ *[0-9a-f]+:\t/, "", line)
-      sub(/ *(#|<).*$/, "", line)  # the address comments, whose symbols are no code
-      if (line == "") next
+      symbol = $1; line = $2
       ++instructions
       if (line ~ /ymm[0-9]|YMMWORD/) ++ymm
       if (line ~ /zmm[0-9]|ZMMWORD/) ++zmm
@@ -454,15 +466,10 @@ check_vector_alignment() {
 # alignment the compiler knows only from that function's frame.  The
 # code of a function moved away ("[clone .cold]") runs in its frame.
 check_vector_alignment_32() {
-  $2 -d -C -M intel --no-show-raw-insn "$1" | awk -v exe="$1" '
-    function bare(name) { sub(/ \[clone [^]]*\]$/, "", name); return name }
-    /^[0-9a-f]+ <.*>:$/ { sub(/^[0-9a-f]+ </, ""); sub(/>:$/, ""); symbol = $0; function_name = bare($0); next }
-    !/^ *[0-9a-f]+:\t/ { next }
+  instructions_of "$1" "$2" | awk -F '\t' -v exe="$1" '
     {
-      line = $0
-      sub(/^ *[0-9a-f]+:\t/, "", line)
-      sub(/ *(#|<).*$/, "", line)  # the address comments, whose symbols are no code
-      if (line == "") next
+      symbol = $1; line = $2
+      function_name = symbol; sub(/ \[clone [^]]*\]$/, "", function_name)
       ++instructions
       if (line ~ /ymm[0-9]|YMMWORD/) ++ymm
       if (line ~ /zmm[0-9]|ZMMWORD/) ++zmm
