@@ -51,10 +51,15 @@ else
 fi
 echo "+ exhaustive label, tests matching '$regex', under $mode"
 start=$(date +%s)
-# Three at a time: each spreads its values over every core itself.
-ctest --test-dir "$dir" -j 3 -L exhaustive -R "$regex" -E '_NOT_BUILT$' --no-tests=error --output-on-failure
-if [ -n "$(find "$dir/Testing/skipped" -name '*.txt' 2>/dev/null)" ]; then
-  echo "exhaustive label under $mode ('$regex'): some tests were skipped (see above), so not all of it ran"
+# Three at a time: each spreads its values over every core itself.  What
+# was skipped is read from ctest's JUnit report of this run alone.
+report=$(pwd)/$dir/exhaustive-32bit.xml
+rm -f "$report"
+ctest --test-dir "$dir" -j 3 -L exhaustive -R "$regex" -E '_NOT_BUILT$' --no-tests=error \
+  --output-on-failure --output-junit "$report"
+skipped=$(grep -c '<skipped' "$report" || true)
+if [ "$skipped" -ne 0 ]; then
+  echo "exhaustive label under $mode ('$regex'): $skipped tests skipped (see above), so not all of it ran"
   exit 1
 fi
 echo "exhaustive label under $mode ('$regex'): passed in $(( $(date +%s) - start )) s"
