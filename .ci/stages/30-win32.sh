@@ -52,6 +52,16 @@ check_no_x87 build-win32 i686-w64-mingw32-objdump
 # The AVX2 family built in, no AVX-512 code, and no instruction that
 # needs more alignment than its function gives its own stack.
 check_vector_alignment_32 "$exe" i686-w64-mingw32-objdump
+# The family is chosen from what the processor reports (cpuid) and from
+# whether the system saves the ymm registers (xgetbv), both asked by GCC's
+# processor model, which the run reads at start (__builtin_cpu_supports).
+instructions_of "$exe" i686-w64-mingw32-objdump | awk -F '\t' -v exe="$exe" '
+  $2 ~ /^cpuid/ { ++cpuid } $2 ~ /^xgetbv/ { ++xgetbv; if (!($1 in where)) { where[$1] = 1; places = places " " $1 } }
+  END {
+    printf "%s: %d cpuid and %d xgetbv instructions (xgetbv in%s)\n", exe, cpuid, xgetbv,
+      places == "" ? " no function" : places
+    if (cpuid == 0 || xgetbv == 0) { print "so the family choice cannot ask both the processor and the system"; exit 1 }
+  }'
 # The per-line path of both families with all they inline, in 32-bit
 # arithmetic: no 64-bit division, which is a call to the runtime on this
 # target.
