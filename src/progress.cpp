@@ -32,6 +32,15 @@ char* put(char* out, const char* text) {
   return out + size;
 }
 
+// A count as a double, from its two 32-bit halves: each converts exactly,
+// and the sum rounds once.  A 64-bit unsigned number converted directly
+// would take the x87 unit on 32-bit x86, which the program's arithmetic
+// never uses.
+double as_double(std::uint64_t v) {
+  return static_cast<double>(static_cast<std::uint32_t>(v >> 32)) * 4294967296.0 +
+         static_cast<double>(static_cast<std::uint32_t>(v));
+}
+
 }  // namespace
 
 std::size_t progress_text(char* out, std::uint64_t done, std::uint64_t total, double rate) {
@@ -42,7 +51,7 @@ std::size_t progress_text(char* out, std::uint64_t done, std::uint64_t total, do
     p = put(p, " de ");
     p = format_bytes(p, total);
     p = put(p, " (");
-    const double share = static_cast<double>(done) / static_cast<double>(total);
+    const double share = as_double(done) / as_double(total);
     // Cut, not rounded: 100% only once the total is written.
     const int percent = static_cast<int>(share * 100.0);
     p = std::to_chars(p, p + 3, percent).ptr;
@@ -56,7 +65,7 @@ std::size_t progress_text(char* out, std::uint64_t done, std::uint64_t total, do
   p = format_bytes(p, whole_rate < 1.8e19 ? static_cast<std::uint64_t>(whole_rate) : UINT64_MAX);
   p = put(p, "/s");
   if (within && whole_rate > 0.0) {
-    const double left = static_cast<double>(total - done) / whole_rate + 0.5;
+    const double left = as_double(total - done) / whole_rate + 0.5;
     p = put(p, ", faltam ");
     p = format_duration(p, left < 3.6e12 ? static_cast<std::uint64_t>(left) : 3600000000000);
   }
@@ -80,7 +89,7 @@ void note_progress(std::uint64_t done) {
   if (now < s.due) return;
   s.due = now + redraw_every;
   const double seconds = std::chrono::duration<double>(now - s.start).count();
-  const double rate = seconds > 0.0 ? static_cast<double>(done - s.base) / seconds : 0.0;
+  const double rate = seconds > 0.0 ? as_double(done - s.base) / seconds : 0.0;
   char text[max_terminal_line + max_unit_text];
   draw_line(std::string_view(text, progress_text(text, done, s.total, rate)));
 }
