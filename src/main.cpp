@@ -23,7 +23,13 @@ constexpr const char usage[] =
     "  -h, --help, /?   show this help and exit\n"
     "      --version    show the version and exit\n"
     "\n"
+// A Windows user has no manual page, but the page of the archive,
+// README.txt, unpacked beside the program.
+#ifdef _WIN32
+    "Any other argument is ignored.  See README.txt beside dmatrix.exe.\n";
+#else
     "Any other argument is ignored.  See the manual page dmatrix(1).\n";
+#endif
 
 // Whether the one argument asks for help or the version rather than a run;
 // prints the answer if so.

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -149,8 +155,21 @@ TEST(CoordFile, KeepsTheFirstPlaceThatIsNotWhatItShouldBe) {
   EXPECT_EQ(odd.next[1], 0xBF);
 }
 
+// A file in the folder for temporary files named after the running test
+// and this process, so that two test runs at once (two builds' ctest, say)
+// never write the same one.
+std::filesystem::path own_temp_file() {
+#if defined(_WIN32)
+  const int pid = _getpid();
+#else
+  const int pid = static_cast<int>(getpid());
+#endif
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  return std::filesystem::temp_directory_path() / ("dmatrix-" + test + "-" + std::to_string(pid) + ".txt");
+}
+
 TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {
-  const auto path = std::filesystem::temp_directory_path() / "dmatrix-locate-coord.txt";
+  const auto path = own_temp_file();
   {
     std::ofstream out(path, std::ios::binary);
     out << "3 0 0\r\n1 2\n\n  x\n";

@@ -182,8 +182,12 @@ TEST(Run, HelpAndVersionTouchNoFile) {
   }
   folder f;
   const std::string help = run_in(f.path, "", "--help").out;
-  for (const char* part : {"coord.txt", "dmatrix.txt", "standard error", "status of a run is 1", "dmatrix(1)"})
+  // It names the further reading the user has: the manual page, or on
+  // Windows the README.txt unpacked beside the program.
+  const char* more = windows_binary ? "See README.txt beside dmatrix.exe." : "See the manual page dmatrix(1).";
+  for (const char* part : {"coord.txt", "dmatrix.txt", "standard error", "status of a run is 1", more})
     EXPECT_NE(help.find(part), std::string::npos) << part;
+  EXPECT_EQ(help.find(windows_binary ? "dmatrix(1)" : "README.txt"), std::string::npos) << help;
 }
 
 TEST(Run, MissingCoordFile) {
