@@ -25,8 +25,11 @@ stage_grace=30
 # (DMATRIX_CI_RUN_DEADLINE), less that grace.  The stage's deadline
 # (DMATRIX_CI_STAGE_DEADLINE, in seconds since the epoch) bounds every
 # inner limit.  The stage reads nothing from the terminal (a program of a
-# background group that did would stop).  Called at the top of each
-# stage, before anything else runs.
+# background group that did would stop).  Under its timeout the stage
+# gets a temporary folder of its own, TMPDIR, removed when it ends: what a
+# program stopped there leaves in it (the end-to-end tests' folders, say)
+# goes with it.  Called at the top of each stage, before anything else
+# runs.
 #
 # DMATRIX_CI_CHECK_STAGE_LIMIT=SECONDS, for the check that a stage
 # stopped at its limit leaves nothing behind and nothing else: the
@@ -34,7 +37,13 @@ stage_grace=30
 # inner limits, stay as they were; the timeout then ends the stage in the
 # middle of whatever runs at that moment.
 stage_time_limit() {
-  [ -n "${DMATRIX_CI_STAGE_DEADLINE:-}" ] && return 0
+  if [ -n "${DMATRIX_CI_STAGE_DEADLINE:-}" ]; then
+    stage_tmp=$(mktemp -d /tmp/dmatrix-stage-XXXXXX)
+    on_exit 'rm -rf "$stage_tmp"'
+    TMPDIR=$stage_tmp
+    export TMPDIR
+    return 0
+  fi
   stage_limit=$1
   now=$(date +%s)
   if [ -n "${DMATRIX_CI_RUN_DEADLINE:-}" ]; then
@@ -71,29 +80,43 @@ inner_limit() {
 # runs a trap only once its foreground command has ended, so COMMAND runs
 # in the background while the stage waits for it.  A command cut short by
 # the stage's deadline ends the stage, with the status of a stage out of
-# time, its EXIT trap cleaning up.
+# time, its EXIT trap cleaning up; it says so on the stage's own output,
+# file 3, whatever the call's output goes to (a log, say), and which no
+# command inherits.
+exec 3>&1
 inner_pid=""
 within() {
   within_want=$1
   shift
   within_limit=$(inner_limit "$within_want")
-  timeout --kill-after="$inner_grace" "$within_limit" "$@" &
+  timeout --kill-after="$inner_grace" "$within_limit" "$@" 3>&- &
   inner_pid=$!
   within_status=0
   wait "$inner_pid" || within_status=$?
   inner_pid=""
   if [ "$within_limit" -lt "$within_want" ] && { [ "$within_status" -eq 124 ] || [ "$within_status" -eq 137 ]; }; then
-    echo "$*: ended after $within_limit s, at the end of the stage's time"
+    echo "$*: ended after $within_limit s, at the end of the stage's time" >&3
     exit 124
   fi
   return "$within_status"
 }
 
+# on_exit COMMAND: COMMAND runs when the stage ends, however it ends (in
+# the EXIT trap, which a signal's trap below reaches through exit), before
+# those added earlier: stopping the Wine server the stage started,
+# removing its folders or the package it installed.
+exit_commands=""
+on_exit() {
+  exit_commands="$1
+$exit_commands"
+  # shellcheck disable=SC2064
+  trap "$exit_commands" EXIT
+}
+
 # A signal ends the stage, and the command within() is waiting for, with
-# the group its timeout leads; the stage's EXIT trap then runs (it stops
-# the Wine server the stage started, removes its folders or the package
-# it installed).  The outer timeout reports a stage it ended as out of
-# time, whatever status the stage ends with.
+# the group its timeout leads; the stage's EXIT trap then runs.  The outer
+# timeout reports a stage it ended as out of time, whatever status the
+# stage ends with.
 stop_inner() {
   [ -n "$inner_pid" ] || return 0
   kill -TERM "$inner_pid" 2>/dev/null || true
@@ -272,7 +295,7 @@ run_once() {
 same_bytes() {
   label=$1 coord=$2
   shift 2
-  same_dir=$(mktemp -d /tmp/dmatrix-same-XXXXXX)
+  same_dir=$(mktemp -d -t dmatrix-same-XXXXXX)
   mkdir "$same_dir/native" "$same_dir/other"
   cp "$coord" "$same_dir/native/coord.txt"
   cp "$coord" "$same_dir/other/coord.txt"
@@ -376,13 +399,13 @@ check_hot_calls() {
 # wine_start ARCH LOADER SERVER: a Wine prefix of its own for win32 or
 # win64, removed at the end of the stage with the server it started.
 wine_start() {
-  WINEPREFIX=$(mktemp -d /tmp/dmatrix-wine-XXXXXX)
+  WINEPREFIX=$(mktemp -d -t dmatrix-wine-XXXXXX)
   WINEARCH=$1
   WINEDEBUG=-all
   WINEDLLOVERRIDES="mscoree=;mshtml="  # no .NET or HTML engine offered
   export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
   wine_server=$3
-  trap '"$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  on_exit '"$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"'
   # The server, and the services wineboot starts, stay up until the end.
   # A server that leaves after a few idle seconds, as it does by default,
   # can meet a program starting just then, which fails ("wine client
@@ -496,7 +519,7 @@ check_vector_alignment() {
 same_core_code() {
   objects=$(cd "$1" && find CMakeFiles/dmatrix_core.dir -name '*.obj' | sort)
   [ -n "$objects" ] || { echo "no objects in $1"; return 1; }
-  scratch=$(mktemp -d /tmp/dmatrix-objects-XXXXXX)
+  scratch=$(mktemp -d -t dmatrix-objects-XXXXXX)
   count=0
   for object in $objects; do
     $3 -R '.rdata$zzz' "$1/$object" "$scratch/a.obj"

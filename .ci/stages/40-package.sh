@@ -24,8 +24,8 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 # The manual page as packaged: no warning from the formatter.
-page=$(mktemp -d /tmp/dmatrix-package-XXXXXX)
-trap 'dpkg -r dmatrix >/dev/null 2>&1 || true; rm -rf "$page"' EXIT
+page=$(mktemp -d -t dmatrix-package-XXXXXX)
+on_exit 'dpkg -r dmatrix >/dev/null 2>&1 || true; rm -rf "$page"'
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/dmatrix.1.gz | gzip -dc > "$page/dmatrix.1"
 warnings=$(groff -man -Tutf8 -ww -z "$page/dmatrix.1" 2>&1)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
