@@ -57,6 +57,8 @@ stage_time_limit() {
   DMATRIX_CI_STAGE_DEADLINE=$((now + stage_limit))
   export DMATRIX_CI_STAGE_DEADLINE
   echo "+ $0: time limit $stage_limit s"
+  [ -z "${DMATRIX_CI_CHECK_STAGE_LIMIT:-}" ] ||
+    echo "+ $0: ended after $DMATRIX_CI_CHECK_STAGE_LIMIT s all the same (DMATRIX_CI_CHECK_STAGE_LIMIT)"
   exec timeout --kill-after="$stage_grace" "${DMATRIX_CI_CHECK_STAGE_LIMIT:-$stage_limit}" sh "$0" </dev/null
 }
 
