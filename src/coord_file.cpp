@@ -1,65 +1,145 @@
 #include "coord_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <cstring>
-#include <memory>
 
 #include "fail.hpp"
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace dmatrix {
 
 namespace {
 
 // Text-mode reading: a byte 0x1A (Ctrl-Z) ends the data as if the file
-// ended there.  A CR LF pair needs no
-// rewriting: CR is white space to the scanner, so the pair reads as one
-// line end.
+// ended there.  A CR LF pair needs no rewriting: CR is white space to the
+// scanner, so the pair reads as one line end.
 bool refill(source& s) {
   auto& f = *static_cast<coord_file*>(s.ctx);
-  if (f.ended) return false;
+  if (f.end != data_end::open) return false;
   const std::size_t got = std::fread(f.buf, 1, sizeof f.buf, f.file);
   if (got == 0) {
-    f.ended = true;  // end of file, or a read error: both end the data
-    f.read_failed = std::ferror(f.file) != 0;
+    // End of file, or a read error: both end the data.
+    f.end = std::ferror(f.file) != 0 ? data_end::read_failed : data_end::file_end;
     return false;
   }
   const void* stop = std::memchr(f.buf, 0x1A, got);
   const std::size_t keep =
       stop == nullptr ? got : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - f.buf);
-  if (stop != nullptr) f.ended = f.ctrl_z = true;
+  if (stop != nullptr) f.end = data_end::ctrl_z;
   s.cur = f.buf;
   s.end = f.buf + keep;
   return keep != 0;
 }
 
-// Remembers the byte at hand, where a read could not go on as it should,
-// unless an earlier place is already kept.  Out of the way of the reads,
-// which almost never come here.
-[[gnu::noinline, gnu::cold]] void note(source& in, odd_place& odd) {
-  if (odd.seen) return;
-  odd.seen = true;
-  odd.offset = offset_of(in);
-  odd.byte = peek(in);
+// How a value's read went.
+enum class take : unsigned char { clean, odd, missed };
+
+// Whether the text of a value just read ends as it should: at white space
+// or at the end of the data, with no bare exponent marker.  The scanner
+// has looked at the byte after the token already, so it is at hand unless
+// the data has ended.
+inline bool ends_clean(const source& in, const scan_trace& t) {
+  return !t.bare_exponent && (in.cur == in.end || is_space(*in.cur));
+}
+
+inline take take_real(source& in, scan_trace& t, float& v) {
+  if (!scan_real(in, v, t)) return take::missed;
+  return ends_clean(in, t) ? take::clean : take::odd;
+}
+
+inline take take_int(source& in, scan_trace& t, std::int32_t& v) {
+  if (!scan_int(in, v, t)) return take::missed;
+  return ends_clean(in, t) ? take::clean : take::odd;
+}
+
+// Keeps the bytes at hand from `from` on as those after the odd one.
+void keep_next(const source& in, const unsigned char* from, odd_place& odd) {
+  for (const unsigned char* p = from; p < in.end && odd.next_count < 8; ++p) odd.next[odd.next_count++] = *p;
+}
+
+// The first odd place, from the read of `value` that just went as `how`.
+// Out of the way of the reads, which almost never come here.
+[[gnu::noinline, gnu::cold]] void note(const coord_file& f, reading_report& r, const scan_trace& t, take how,
+                                        std::int64_t value) {
+  odd_place& odd = r.odd;
+  odd.value = value;
+  const source& in = f.in;
+  if (how == take::odd && t.bare_exponent) {
+    odd.kind = slip::bare_exponent;
+  } else if (how == take::odd) {
+    odd.kind = slip::ran_on;
+  } else if (t.used > 0) {
+    odd.kind = slip::failed;
+  } else if (in.cur == in.end) {
+    odd.kind = slip::ended;
+    odd.offset = offset_of(in);
+    odd.end = f.end == data_end::open ? data_end::file_end : f.end;
+    return;
+  } else {
+    odd.kind = slip::failed;
+  }
   odd.next_count = 0;
-  if (odd.byte < 0) return;
-  for (const unsigned char* p = in.cur + 1; p < in.end && odd.next_count < 2; ++p) odd.next[odd.next_count++] = *p;
+  if (odd.kind == slip::ran_on || t.used == 0) {
+    odd.offset = offset_of(in);
+    odd.byte = *in.cur;
+    keep_next(in, in.cur + 1, odd);
+  } else {
+    // The sign, point or marker used up lies before the byte at hand.
+    // Of a failed scan's two, the second is the point after a sign; a
+    // marker's next bytes are not needed.
+    odd.used = t.used;
+    odd.offset = offset_of(in) - static_cast<std::uint64_t>(t.used);
+    odd.byte = t.first;
+    if (odd.kind == slip::failed) {
+      if (t.used == 2) odd.next[odd.next_count++] = '.';
+      keep_next(in, in.cur, odd);
+    }
+  }
 }
 
-// An integer followed at once by what only a real would take next, as
-// in "2.5" or "1e3" where the header has an integer.  The scanner has
-// looked at the byte after the token already, so it is at hand unless the
-// data has ended.
-inline bool runs_on_int(const source& in) {
-  return in.cur != in.end && (*in.cur == '.' || *in.cur == 'e' || *in.cur == 'E');
+// One read's account: the first odd place it shows, or, after one, that
+// a read came and whether it took a value.
+inline void account(const coord_file& f, reading_report& r, const scan_trace& t, take how, std::int64_t value) {
+  if (!odd(r)) {
+    if (how != take::clean) note(f, r, t, how, value);
+  } else {
+    r.later = true;
+    if (how != take::missed) r.went_on = true;
+  }
 }
 
-// Takes one integer; whether it was taken.  The place is noted when it
-// was not, or when it ran on.
-bool take_int(source& in, std::int32_t& v, odd_place& odd) {
-  const bool taken = scan_int(in, v);
-  if (!taken || runs_on_int(in)) note(in, odd);
-  return taken;
+// With a count of 0 nothing is read after the header, and data after it
+// is most likely a point of a file whose header line is missing.
+void look_past_empty_header(coord_file& f, reading_report& r) {
+  skip_space(f.in);
+  if (peek(f.in) < 0) return;
+  r.odd.kind = slip::extra;
+  r.odd.value = x_value(0);
+  r.odd.offset = offset_of(f.in);
+  r.odd.byte = *f.in.cur;
+  keep_next(f.in, f.in.cur + 1, r.odd);
+}
+
+// The points after the first odd place: the reads are the plain ones, and
+// only what they took is counted.
+[[gnu::noinline]] void read_rest(coord_file& f, reading_report& r, std::int32_t from, std::int32_t n, float* cx,
+                                 float* cy) {
+  for (std::int32_t i = from; i < n; ++i) {
+    r.later = true;
+    if (!scan_real(f.in, cx[i])) continue;
+    r.went_on = true;
+    if (scan_real(f.in, cy[i])) ++r.points;
+  }
 }
 
 }  // namespace
@@ -75,9 +155,7 @@ void open_coords(coord_file& f, const char* path) {
     f.file = nullptr;
   }
   if (f.file == nullptr) fail(msg_coord_open);
-  f.ended = false;
-  f.ctrl_z = false;
-  f.read_failed = false;
+  f.end = data_end::open;
   f.in = source{f.buf, f.buf, refill, &f};
 }
 
@@ -86,56 +164,106 @@ void close_coords(coord_file& f) {
   f.file = nullptr;
 }
 
-// A value that ran on was still read, and the reads go on as they would
-// without the check.
-int read_header(source& in, std::int32_t& n, std::int32_t& aux_int, float& aux_real, odd_place& odd) {
-  if (!take_int(in, n, odd)) return 0;
-  if (!take_int(in, aux_int, odd)) return 1;
-  if (scan_real(in, aux_real)) return 3;
-  note(in, odd);
-  return 2;
+// A value whose text runs on was still read, and the reads go on as they
+// would without the check.
+void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real) {
+  scan_trace t;
+  take how = take_int(f.in, t, n);
+  account(f, r, t, how, count_value);
+  if (how == take::missed) return;
+  r.header_values = 1;
+  r.n = n;
+  how = take_int(f.in, t, aux_int);
+  account(f, r, t, how, aux_int_value);
+  if (how == take::missed) return;
+  r.header_values = 2;
+  how = take_real(f.in, t, aux_real);
+  account(f, r, t, how, aux_real_value);
+  if (how == take::missed) return;
+  r.header_values = 3;
+  if (n == 0 && !odd(r)) look_past_empty_header(f, r);
 }
 
-bool read_point(source& in, float& x, float& y, odd_place& odd) {
-  if (scan_real(in, x) && scan_real(in, y)) return true;
-  note(in, odd);
-  return false;
-}
-
-bool ends_after_header(source& in, odd_place& odd) {
-  skip_space(in);
-  if (peek(in) < 0) return true;
-  note(in, odd);
-  return false;
+void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy) {
+  r.points_read = true;
+  std::int32_t i = 0;
+  if (odd(r)) {
+    read_rest(f, r, 0, n, cx, cy);
+    return;
+  }
+  // Until the first odd place, each value's read also checks how its
+  // text ends; from there on only what the reads take is counted.
+  scan_trace t;
+  for (; i < n; ++i) {
+    const take x = take_real(f.in, t, cx[i]);
+    if (x == take::clean) {
+      const take y = take_real(f.in, t, cy[i]);
+      if (y == take::clean) continue;
+      note(f, r, t, y, y_value(i));
+      if (y == take::odd) ++r.points;
+    } else {
+      note(f, r, t, x, x_value(i));
+      if (x == take::odd) {
+        r.later = true;
+        if (scan_real(f.in, cy[i])) {
+          r.went_on = true;
+          ++r.points;
+        }
+      }
+    }
+    break;
+  }
+  r.points += i;
+  if (i < n) read_rest(f, r, i + 1, n, cx, cy);
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {
-  // The count reads the file again through a stream of its own, so the
-  // reads of the run are not disturbed; only a plain file reads the same
-  // twice.
+  // The count reads the file again through a descriptor of its own, so
+  // the reads of the run are not disturbed; only a plain file reads the
+  // same twice.  The buffer is a fixed one: the arrays may have taken the
+  // memory there was.
+  static unsigned char scratch[1 << 16];
   struct stat st;
   if (f.file == nullptr || fstat(fileno(f.file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::FILE* again = std::fopen(f.path, "rb");
-  if (again == nullptr) return false;
-  constexpr std::size_t chunk = 1 << 16;
-  const auto scratch = std::make_unique<unsigned char[]>(chunk);
+  const int fd = open(f.path, O_RDONLY | O_BINARY);
+  if (fd < 0) return false;
+  // A CR ends a line unless an LF follows it, which ends the line
+  // instead: the byte at `offset` is read too, to tell which.
   std::uint64_t pos = 0;
   std::uint64_t lines = 0;
   std::uint64_t line_start = 0;
-  while (pos < offset) {
-    const std::size_t want = offset - pos < chunk ? static_cast<std::size_t>(offset - pos) : chunk;
-    const std::size_t got = std::fread(scratch.get(), 1, want, again);
-    if (got == 0) break;
-    for (std::size_t k = 0; k < got; ++k) {
-      if (scratch[k] == '\n') {
+  bool after_cr = false;
+  int last = -1;  // the byte at `offset`, where there is one
+  while (pos <= offset) {
+    const std::uint64_t left = offset + 1 - pos;
+    const unsigned want = left < sizeof scratch ? static_cast<unsigned>(left) : static_cast<unsigned>(sizeof scratch);
+    const auto got = read(fd, scratch, want);
+    if (got <= 0) break;
+    const auto count = static_cast<std::size_t>(got);
+    for (std::size_t k = 0; k < count; ++k) {
+      const int c = scratch[k];
+      if (pos + k == offset) {
+        last = c;
+        break;
+      }
+      if (after_cr && c != '\n') {
+        ++lines;
+        line_start = pos + k;
+      }
+      if (c == '\n') {
         ++lines;
         line_start = pos + k + 1;
       }
+      after_cr = c == '\r';
     }
-    pos += got;
+    pos += count;
   }
-  std::fclose(again);
-  if (pos != offset) return false;
+  close(fd);
+  if (pos < offset) return false;
+  if (after_cr && last != '\n') {
+    ++lines;
+    line_start = offset;
+  }
   at.line = lines + 1;
   at.column = offset - line_start + 1;
   return true;

@@ -10,14 +10,20 @@
 
 namespace dmatrix {
 
+// How the data of coord.txt ended, once it has.
+enum class data_end : unsigned char {
+  open,         // not yet
+  file_end,     // at the end of the file
+  ctrl_z,       // at a byte 0x1A
+  read_failed,  // where a read of the file failed
+};
+
 // coord.txt opened as a byte source.  The file is read in binary and the
 // text rules are applied here, so every platform reads the same values.
 struct coord_file {
   const char* path = nullptr;
   std::FILE* file = nullptr;
-  bool ended = false;
-  bool ctrl_z = false;      // the data ended at a byte 0x1A, not at the file's end
-  bool read_failed = false;  // the data ended where a read of the file failed
+  data_end end = data_end::open;
   source in;
   unsigned char buf[1 << 16];
 };
@@ -27,38 +33,70 @@ struct coord_file {
 void open_coords(coord_file& f, const char* path);
 void close_coords(coord_file& f);
 
-// The first place where the text is not what the reads expect: a value
-// that could not be read, or a header integer that ran straight into a
-// point or an exponent ("2.5" where an integer is expected), whose rest
-// the next read would take as a value of its own.  The reads go on as
-// they would without it; this only remembers where to tell the user to
-// look.
+// The values in the order they are read: the count, the header's integer
+// and real, then the x and y of each point.
+inline constexpr std::int64_t count_value = 0;
+inline constexpr std::int64_t aux_int_value = 1;
+inline constexpr std::int64_t aux_real_value = 2;
+inline constexpr std::int64_t x_value(std::int64_t point) { return 3 + 2 * point; }
+inline constexpr std::int64_t y_value(std::int64_t point) { return 4 + 2 * point; }
+
+// What was odd at the first place where the text is not what the reads
+// expect.
+enum class slip : unsigned char {
+  none,
+  failed,         // the value could not be read
+  ran_on,         // it was read, but its text runs on into a byte that is no white space
+  bare_exponent,  // it was read, but its exponent marker has no digit after it
+  ended,          // the data ended before it
+  extra,          // data follows a count of 0 (a header line missing, most likely)
+};
+
+// That place.  `offset` is where the value's text begins to be wrong: for
+// a sign, point or exponent marker used up with no digit after it, that
+// byte; for text that runs on, the byte it runs into; for a value that
+// could not be read otherwise, the byte that stopped it; where the data
+// ended, its end.  `next` holds the bytes after it that were at hand.
 struct odd_place {
-  bool seen = false;
-  std::uint64_t offset = 0;   // in the data, of the byte concerned
-  int byte = -1;              // that byte, or -1 where the data ended
-  unsigned char next[2] = {};  // the bytes after it that were at hand
+  slip kind = slip::none;
+  std::int64_t value = -1;  // whose text it is (count_value, ..., y_value(k))
+  std::uint64_t offset = 0;
+  int byte = -1;            // the byte at `offset`, -1 where the data ended
+  int used = 0;             // bytes a scan used up there with no digit after them
+  data_end end = data_end::open;  // how the data ended, for slip::ended
+  unsigned char next[8] = {};
   int next_count = 0;
 };
 
-// The header "%d %d %f" and one point "%f %f".  A read stops at the first
-// value it cannot take, leaves that value and the ones after it as they
-// were, and leaves the byte that stopped it for the next read.  The first
-// place where a value was not read as what it should be is kept in `odd`
-// unless it already holds one.  read_header returns how many of its
-// values it took (0 to 3); read_point whether it took both of its values.
-int read_header(source& in, std::int32_t& n, std::int32_t& aux_int, float& aux_real, odd_place& odd);
-bool read_point(source& in, float& x, float& y, odd_place& odd);
+// Everything reading coord.txt did, in one report: the values taken, the
+// first odd place and what the reads after it did.  The reads themselves
+// go on as they would without it.
+struct reading_report {
+  int header_values = 0;     // header values taken, 0 to 3
+  std::int32_t n = 0;        // the count, when taken
+  bool points_read = false;  // whether the points were read at all
+  std::int32_t points = 0;   // points whose x and y were both taken
+  odd_place odd;
+  bool later = false;    // a read came after the odd place
+  bool went_on = false;  // and one such read took a value
+};
 
-// With a count of 0 nothing is read after the header, and data after it
-// is most likely a point of a file whose header line is missing: whether
-// the data ends after white space, the first byte that is not being kept
-// in `odd` when it does not.
-bool ends_after_header(source& in, odd_place& odd);
+// The header "%d %d %f", then the n points "%f %f" into cx and cy.  A
+// read stops at the first value it cannot take, leaves that value and the
+// ones after it as they were, and leaves the byte that stopped it for the
+// next read.  With a count of 0 nothing is read after the header, but
+// whether data follows it is looked at.  Both keep their account in `r`.
+void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
+void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
+
+// Whether the report has anything to tell.
+inline bool odd(const reading_report& r) { return r.odd.kind != slip::none; }
 
 // Line and column, both from 1, of the byte at `offset` in the data of
 // `f`, which is still open; the column counts bytes, and a line ends at
-// each line feed.  False when the file cannot be read again (a pipe, say).
+// each line feed, CR LF pair or CR alone.  False when the file cannot be
+// read again (a pipe, say).  Reads through a descriptor of its own into a
+// fixed buffer, so that it asks for no memory.
 struct text_place {
   std::uint64_t line = 0;
   std::uint64_t column = 0;

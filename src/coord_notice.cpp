@@ -1,93 +1,249 @@
 #include "coord_notice.hpp"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "fail.hpp"
+#include "fixed_point.hpp"
 
 namespace dmatrix {
 
 namespace {
 
+// Appends to the notice; what would not fit is left out, which the longest
+// notice is far from.
+struct writer {
+  notice_text& out;
+  void put(std::string_view s) {
+    for (const char c : s) {
+      if (out.size == sizeof out.text) return;
+      out.text[out.size++] = c;
+    }
+  }
+  void put(char c) { put(std::string_view(&c, 1)); }
+  void put_uint(std::uint64_t v) {
+    char digits[max_number_text];
+    put(std::string_view(digits, static_cast<std::size_t>(format_uint(digits, v) - digits)));
+  }
+  void put_int(std::int64_t v) {
+    if (v < 0) put('-');
+    put_uint(v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
+  }
+};
+
 // The byte itself when it is printable, its value otherwise: a control
 // byte would do things to the user's terminal.
-std::string byte_text(int c) {
-  if (c >= 0x21 && c <= 0x7E) return std::string("em '") + static_cast<char>(c) + "'";
+void put_byte(writer& w, int c) {
+  if (c >= 0x21 && c <= 0x7E) {
+    w.put("em '");
+    w.put(static_cast<char>(c));
+    w.put('\'');
+    return;
+  }
   static const char hex[] = "0123456789ABCDEF";
-  return std::string("no byte 0x") + hex[c >> 4] + hex[c & 15];
-}
-
-bool next_is(const odd_place& odd, int a, int b) {
-  return odd.next_count >= 1 && odd.next[0] == a && (b < 0 || (odd.next_count >= 2 && odd.next[1] == b));
+  w.put("no byte 0x");
+  w.put(hex[c >> 4]);
+  w.put(hex[c & 15]);
 }
 
 int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) { return (lower(c) >= 'a' && lower(c) <= 'z'); }
 
-// What the byte most likely is, for the slips that are common in files
-// exported from other programs.
-std::string hint(const odd_place& odd, bool header) {
-  const int c = odd.byte;
-  if (odd.offset == 0 && c == 0xEF && next_is(odd, 0xBB, 0xBF))
-    return " (marca de ordem de bytes UTF-8: grave o arquivo sem ela)";
-  if (odd.offset == 0 && ((c == 0xFF && next_is(odd, 0xFE, -1)) || (c == 0xFE && next_is(odd, 0xFF, -1))))
-    return " (marca de ordem de bytes UTF-16: grave o arquivo em ASCII ou UTF-8)";
-  if (c == 0xC2 && next_is(odd, 0xA0, -1)) return " (espaco nao separavel: separe os valores com espacos comuns)";
-  if (c == ',') return " (use ponto como separador decimal e espacos entre os valores)";
-  if (c == ';') return " (separe os valores com espacos)";
-  if (c == '"' || c == '\'') return " (aspas nao fazem parte de um numero)";
-  if (odd.next_count == 2 &&
-      ((lower(c) == 'n' && lower(odd.next[0]) == 'a' && lower(odd.next[1]) == 'n') ||
-       (lower(c) == 'i' && lower(odd.next[0]) == 'n' && lower(odd.next[1]) == 'f')))
-    return " (nan e inf nao sao numeros)";
-  if (header && (c == '.' || c == 'e' || c == 'E')) return " (os dois primeiros valores do cabecalho sao inteiros)";
-  return "";
+// Whether three bytes spell "nan" or "inf", in any letter case.
+bool nan_or_inf(int a, int b, int c) {
+  return (lower(a) == 'n' && lower(b) == 'a' && lower(c) == 'n') ||
+         (lower(a) == 'i' && lower(b) == 'n' && lower(c) == 'f');
 }
 
-// Where reading stopped, in the words of the notice.
-std::string where(coord_file& f, const odd_place& odd, bool header) {
+// Whether the bytes after the odd one begin with `s` (a -1 in it matches
+// any byte that is there).
+bool next_is(const odd_place& odd, std::initializer_list<int> s) {
+  int k = 0;
+  for (const int c : s) {
+    if (k >= odd.next_count || (c >= 0 && odd.next[k] != c)) return false;
+    ++k;
+  }
+  return true;
+}
+
+// A comma that groups thousands (1,234.5 or 12,345,678) rather than one
+// that stands for a decimal point (3,5): three digits after it, then a
+// point or another comma.
+bool groups_thousands(const odd_place& odd) {
+  return odd.next_count >= 4 && is_digit(odd.next[0]) && is_digit(odd.next[1]) && is_digit(odd.next[2]) &&
+         (odd.next[3] == '.' || odd.next[3] == ',');
+}
+
+// What the odd text most likely is, for the slips common in files
+// exported from other programs; nothing when none fits.
+std::string_view hint(const odd_place& odd) {
+  const int c = odd.byte;
+  const bool header_int = odd.value == count_value || odd.value == aux_int_value;
+  if (odd.kind == slip::ended || odd.kind == slip::bare_exponent) return {};
+  if (odd.offset == 0 && c == 0xEF && next_is(odd, {0xBB, 0xBF})) return hint_utf8_bom;
+  if (odd.offset == 0 && ((c == 0xFF && next_is(odd, {0xFE})) || (c == 0xFE && next_is(odd, {0xFF}))))
+    return hint_utf16_bom;
+  // Every second byte 0: ASCII text written as UTF-16 of either order.
+  if (c == 0x00 && odd.next_count >= 2 && odd.next[0] != 0 && odd.next[1] == 0) return hint_utf16;
+  if ((c == 0xC2 && next_is(odd, {0xA0})) || c == 0xA0) return hint_nbsp;
+  if (c == 0xE2 && next_is(odd, {0x88, 0x92})) return hint_minus;
+  if (c == 0xEF && odd.next_count >= 2 && odd.next[0] == 0xBC && odd.next[1] >= 0x90 && odd.next[1] <= 0x99)
+    return hint_wide_digit;
+  if (c == ',') return groups_thousands(odd) ? hint_thousands : hint_comma;
+  if (c == ';') return hint_semicolon;
+  if (c == '"' || c == '\'') return hint_quote;
+  if (c == '#') return hint_comment;
+  if (odd.next_count >= 2 && nan_or_inf(c, odd.next[0], odd.next[1])) return hint_nan_inf;
+  // A sign or point used up: "-inf" is still a word, not a number.
+  if (odd.kind == slip::failed && odd.used > 0)
+    return odd.next_count >= 3 && nan_or_inf(odd.next[0], odd.next[1], odd.next[2]) ? hint_nan_inf
+                                                                                    : hint_lone_sign;
+  if (header_int && (c == '.' || c == 'e' || c == 'E')) return hint_header_ints;
+  if (odd.kind == slip::failed && (c == 'e' || c == 'E') &&
+      (odd.next_count == 0 || is_digit(odd.next[0]) || odd.next[0] == '+' || odd.next[0] == '-'))
+    return hint_exponent;
+  if (odd.kind == slip::failed && odd.value == count_value && is_letter(c)) return hint_names;
+  // Only a real cut at its longest runs on into a digit.
+  if (odd.kind == slip::ran_on && is_digit(c)) return hint_long;
+  return {};
+}
+
+void put_value(writer& w, std::int64_t value) {
+  if (value == count_value) {
+    w.put('n');
+  } else if (value == aux_int_value) {
+    w.put(note_aux_int);
+  } else if (value == aux_real_value) {
+    w.put(note_aux_real);
+  } else {
+    w.put(value % 2 == 1 ? note_x : note_y);
+    w.put_int((value - 3) / 2);
+  }
+}
+
+// `line` L ", coluna C", or `number` B " do arquivo" where the file cannot
+// be read again.
+void put_place(writer& w, const place_finder& places, std::uint64_t offset, std::string_view line,
+               std::string_view number) {
   text_place at;
-  if (odd.byte >= 0) {
-    if (!locate(f, odd.offset, at))
-      return "a leitura parou no byte numero " + std::to_string(odd.offset + 1) + " do arquivo, " +
-             byte_text(odd.byte) + hint(odd, header);
-    return "a leitura parou na linha " + std::to_string(at.line) + ", coluna " + std::to_string(at.column) +
-           ", " + byte_text(odd.byte) + hint(odd, header);
+  if (places.find != nullptr && places.find(places.ctx, offset, at)) {
+    w.put(line);
+    w.put_uint(at.line);
+    w.put(", coluna ");
+    w.put_uint(at.column);
+  } else {
+    w.put(number);
+    w.put_uint(offset + 1);
+    w.put(" do arquivo");
   }
-  if (f.ctrl_z) {
-    if (!locate(f, odd.offset, at))
-      return "os dados terminam no byte 0x1A (Ctrl-Z), o byte numero " + std::to_string(odd.offset + 1) +
-             " do arquivo";
-    return "os dados terminam no byte 0x1A (Ctrl-Z) da linha " + std::to_string(at.line) + ", coluna " +
-           std::to_string(at.column);
+}
+
+// Where the data ended, for a value that it cut off.
+void put_end(writer& w, const place_finder& places, const odd_place& odd) {
+  text_place at;
+  switch (odd.end) {
+    case data_end::ctrl_z:
+      w.put(note_ctrl_z);
+      put_place(w, places, odd.offset, " da linha ", ", o byte numero ");
+      return;
+    case data_end::read_failed:
+      w.put(note_read_failed);
+      w.put_uint(odd.offset);
+      w.put(" bytes");
+      return;
+    default:
+      break;
   }
-  if (f.read_failed) return "a leitura do arquivo falhou apos " + std::to_string(odd.offset) + " bytes";
-  if (odd.offset == 0) return "o arquivo esta vazio";
   // The line of the last byte: a file whose last line has its line feed
   // ends on that line, not on an empty one after it.
-  if (!locate(f, odd.offset - 1, at)) return "os dados terminam apos " + std::to_string(odd.offset) + " bytes";
-  return "os dados terminam na linha " + std::to_string(at.line);
+  w.put(note_data_end);
+  if (places.find != nullptr && places.find(places.ctx, odd.offset - 1, at)) {
+    w.put(" na linha ");
+    w.put_uint(at.line);
+  } else {
+    w.put(" apos ");
+    w.put_uint(odd.offset);
+    w.put(" bytes");
+  }
 }
 
 }  // namespace
 
-std::string odd_notice(coord_file& f, const odd_place& odd, const reading_state& read) {
-  std::string text(odd.byte >= 0 ? note_malformed : note_short);
-  if (read.values == 0) {
-    text += "nenhum valor do cabecalho lido";
+void compose_notice(const reading_report& r, const place_finder& places, notice_text& out) {
+  out.size = 0;
+  writer w{out};
+  const odd_place& odd = r.odd;
+  w.put(odd.kind == slip::ended ? note_short : note_malformed);
+
+  // What was read.
+  if (r.header_values == 0) {
+    w.put(note_no_header);
   } else {
-    text += "n = " + std::to_string(read.n);
-    if (read.values < 3) {
-      text += ", cabecalho incompleto";
-    } else if (!read.header_whole) {
-      text += ", cabecalho fora do formato";
-    } else if (read.n == 0) {
-      text += ", mas ha dados apos o cabecalho (falta a linha do cabecalho?)";
+    w.put("n = ");
+    w.put_int(r.n);
+    if (odd.kind == slip::extra) {
+      w.put(note_extra);
     } else {
-      text += ", " + std::to_string(read.points) + " de " + std::to_string(read.n) + " pontos lidos";
+      const bool points = r.points_read && r.n > 0;
+      if (r.header_values < 3) {
+        w.put(", ");
+        w.put_int(r.header_values);
+        w.put(note_header_values);
+        w.put(points ? " e " : " lidos");
+      } else if (points) {
+        w.put(", ");
+      }
+      if (points) {
+        w.put_int(r.points);
+        w.put(" de ");
+        w.put_int(r.n);
+        w.put(note_points);
+      }
     }
   }
-  text += "; " + where(f, odd, !read.header_whole) + ".";
-  text += note_unread;
-  return text;
+  w.put("; ");
+
+  // The odd place.
+  if (odd.kind == slip::extra) {
+    w.put(note_data_follow);
+  } else if (odd.kind == slip::ended && odd.offset == 0 && odd.end == data_end::file_end) {
+    w.put(note_empty);
+  } else {
+    put_value(w, odd.value);
+    w.put(odd.kind == slip::ran_on          ? note_ran_on
+          : odd.kind == slip::bare_exponent ? note_bare_exponent
+                                            : note_failed);
+  }
+  if (odd.kind == slip::ended) {
+    if (odd.offset != 0 || odd.end != data_end::file_end) {
+      w.put(": ");
+      put_end(w, places, odd);
+    }
+  } else {
+    put_place(w, places, odd.offset, " na linha ", " no byte numero ");
+    w.put(", ");
+    put_byte(w, odd.byte);
+    w.put(hint(odd));
+    // What the reads after it did; past the end of the data there are
+    // none to tell of.
+    if (r.later) {
+      w.put("; ");
+      w.put(r.went_on ? note_went_on : note_stopped);
+    }
+  }
+  w.put('.');
+  w.put(note_unread);
 }
 
-void tell_odd(coord_file& f, const odd_place& odd, const reading_state& read) { warn(odd_notice(f, odd, read)); }
+void tell_odd(coord_file& f, const reading_report& r) {
+  const place_finder places{[](void* ctx, std::uint64_t offset, text_place& at) {
+                              return locate(*static_cast<coord_file*>(ctx), offset, at);
+                            },
+                            &f};
+  static notice_text text;
+  compose_notice(r, places, text);
+  warn(std::string_view(text.text, text.size));
+}
 
 }  // namespace dmatrix

@@ -2,32 +2,39 @@
 // could not be read stay 0 and the run goes on as it would anyway, so
 // dmatrix.txt, standard output and the exit status are what they would be
 // without the notice; the notice says, on standard error and before
-// dmatrix.txt is created, what was read and where reading stopped:
+// dmatrix.txt is created, what was read, which value's text is odd, where
+// and how, and what the reads after it did:
 //
-//   Arquivo de dados [coord.txt] mal formado: n = 5, 2 de 5 pontos lidos;
-//   a leitura parou na linha 4, coluna 3, em ',' (...). Os valores nao
-//   lidos valem 0.
+//   Arquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos;
+//   o x do ponto 1 termina sem espaco na linha 3, coluna 2, em ',' (use
+//   ponto como separador decimal e espacos entre os valores); nenhum valor
+//   seguinte foi lido. Os valores nao lidos valem 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "coord_file.hpp"
 
 namespace dmatrix {
 
-// What had been read when the odd place was met.
-struct reading_state {
-  int values = 0;            // header values taken, 0 to 3
-  bool header_whole = false;  // all three read as what they should be
-  std::int32_t n = 0;
-  std::int32_t points = 0;  // points read in full before the odd place
+// Turns an offset in the data into a line and column, or says it cannot.
+struct place_finder {
+  bool (*find)(void* ctx, std::uint64_t offset, text_place& at) = nullptr;
+  void* ctx = nullptr;
 };
 
-// The notice's text.
-std::string odd_notice(coord_file& f, const odd_place& odd, const reading_state& read);
+// The notice's text, in a buffer of its own: it is composed after the
+// arrays have taken their memory, and asks for none.
+struct notice_text {
+  char text[1024];
+  std::size_t size = 0;
+};
 
-// Prints it on standard error.
-void tell_odd(coord_file& f, const odd_place& odd, const reading_state& read);
+// The notice of the report `r`, places found by `places`.
+void compose_notice(const reading_report& r, const place_finder& places, notice_text& out);
+
+// Prints the notice of `r` on standard error, its places found in `f`.
+void tell_odd(coord_file& f, const reading_report& r);
 
 }  // namespace dmatrix

@@ -17,13 +17,60 @@ inline constexpr std::string_view msg_dmatrix_write = "\nArquivo de dados [dmatr
 inline constexpr std::string_view msg_sqrt = "\nSqrt of nonpositive number\n";
 
 // The notice of a coord.txt that is short or malformed, on standard
-// error: the first words, then what was read and where reading stopped,
-// then the last words.  It is no failure: the run goes on.
+// error.  It is no failure: the run goes on.  Its first words, then what
+// was read, the value whose text is odd, what is odd about it and where,
+// a hint for the common slips, what the reads after it did, and the last
+// words; numbers and places come between the words.
 inline constexpr std::string_view note_malformed = "\nArquivo de dados [coord.txt] mal formado: ";
 inline constexpr std::string_view note_short = "\nArquivo de dados [coord.txt] incompleto: ";
+inline constexpr std::string_view note_no_header = "nenhum valor do cabecalho lido";
+inline constexpr std::string_view note_header_values = " de 3 valores do cabecalho";
+inline constexpr std::string_view note_points = " pontos lidos";
+inline constexpr std::string_view note_extra = ", mas ha dados apos o cabecalho (falta a linha do cabecalho?)";
+inline constexpr std::string_view note_aux_int = "o inteiro do cabecalho";
+inline constexpr std::string_view note_aux_real = "o real do cabecalho";
+inline constexpr std::string_view note_x = "o x do ponto ";
+inline constexpr std::string_view note_y = "o y do ponto ";
+inline constexpr std::string_view note_failed = " nao pode ser lido";
+inline constexpr std::string_view note_ran_on = " termina sem espaco";
+inline constexpr std::string_view note_bare_exponent = " tem um expoente sem algarismos";
+inline constexpr std::string_view note_data_follow = "os dados seguem";
+inline constexpr std::string_view note_empty = "o arquivo esta vazio";
+inline constexpr std::string_view note_data_end = "os dados terminam";
+inline constexpr std::string_view note_ctrl_z = "os dados terminam no byte 0x1A (Ctrl-Z)";
+inline constexpr std::string_view note_read_failed = "a leitura do arquivo falhou apos ";
+inline constexpr std::string_view note_stopped = "nenhum valor seguinte foi lido";
+inline constexpr std::string_view note_went_on = "a leitura seguiu, e os valores seguintes podem estar fora do lugar";
 inline constexpr std::string_view note_unread = " Os valores nao lidos valem 0.\n";
 
-// Prints `text` on standard error; the run goes on.
+// The hints, each for one common slip.
+inline constexpr std::string_view hint_utf8_bom = " (marca de ordem de bytes UTF-8: grave o arquivo sem ela)";
+inline constexpr std::string_view hint_utf16_bom = " (marca de ordem de bytes UTF-16: grave o arquivo em ASCII ou UTF-8)";
+inline constexpr std::string_view hint_utf16 =
+    " (UTF-16 sem marca de ordem de bytes: grave o arquivo em ASCII ou UTF-8)";
+inline constexpr std::string_view hint_nbsp = " (espaco nao separavel: separe os valores com espacos comuns)";
+inline constexpr std::string_view hint_minus = " (sinal de menos Unicode: use o hifen '-')";
+inline constexpr std::string_view hint_wide_digit = " (algarismos de largura total: use os algarismos 0 a 9)";
+inline constexpr std::string_view hint_thousands = " (separador de milhares: escreva os numeros sem ele)";
+inline constexpr std::string_view hint_comma = " (use ponto como separador decimal e espacos entre os valores)";
+inline constexpr std::string_view hint_semicolon = " (separe os valores com espacos)";
+inline constexpr std::string_view hint_quote = " (aspas nao fazem parte de um numero)";
+inline constexpr std::string_view hint_comment = " (linhas de comentario com '#' nao sao aceitas)";
+inline constexpr std::string_view hint_nan_inf = " (nan e inf nao sao numeros)";
+inline constexpr std::string_view hint_names =
+    " (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho)";
+inline constexpr std::string_view hint_header_ints = " (os dois primeiros valores do cabecalho sao inteiros)";
+inline constexpr std::string_view hint_lone_sign = " (sinal ou ponto sem algarismos)";
+inline constexpr std::string_view hint_exponent = " (um numero nao comeca pelo expoente)";
+inline constexpr std::string_view hint_long = " (numero com mais de 349 caracteres: o resto foi lido como outro valor)";
+
+// The notice of arguments on the command line, which the run does not use.
+inline constexpr std::string_view note_arguments =
+    "\nArgumentos da linha de comando nao sao usados: o programa le coord.txt e grava dmatrix.txt na pasta "
+    "atual.\n";
+
+// Prints `text` on standard error; the run goes on, whether the text
+// could be written or not.
 void warn(std::string_view text);
 
 // Prints `text` on standard output and ends the process (status 1)

@@ -124,6 +124,8 @@ char* format_int(char* out, std::int32_t v) {
   return put_uint(out, u);
 }
 
+char* format_uint(char* out, std::uint64_t v) { return put_uint(out, v); }
+
 char* format_fixed(char* out, float v, int width, int decimals) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const std::uint32_t field = (bits >> 23) & 0xFFu;

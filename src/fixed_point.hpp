@@ -18,6 +18,7 @@ inline constexpr std::size_t max_number_text = 64;
 
 // Writes the decimal text of v; returns the end of what was written.
 char* format_int(char* out, std::int32_t v);
+char* format_uint(char* out, std::uint64_t v);
 
 // Writes v in fixed point with `decimals` digits after the point (0..9),
 // right-aligned in at least `width` characters (at most 16); returns the

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fail.hpp"
 #include "run.hpp"
 
 namespace {
@@ -23,12 +24,11 @@ constexpr const char usage[] =
     "  -h, --help, /?   show this help and exit\n"
     "      --version    show the version and exit\n"
     "\n"
-// A Windows user has no manual page, but the page of the archive,
-// README.txt, unpacked beside the program.
+    "Any other argument is ignored, and said to be on standard error.\n"
 #ifdef _WIN32
-    "Any other argument is ignored.  See README.txt beside dmatrix.exe.\n";
+    "See README.txt beside the program.\n";
 #else
-    "Any other argument is ignored.  See the manual page dmatrix(1).\n";
+    "See the manual page dmatrix(1).\n";
 #endif
 
 // Whether the one argument asks for help or the version rather than a run;
@@ -48,8 +48,9 @@ bool answered(const char* arg) {
 }  // namespace
 
 // Any argument but a lone request for help or the version is ignored (a
-// file dropped on the program still gets a run), and the status is 1
-// after every run, a successful one included: callers rely on it.
+// file dropped on the program still gets a run), and said to be; the
+// status is 1 after every run, a successful one included: callers rely on
+// it.
 int main(int argc, char** argv) {
   if (argc == 2 && answered(argv[1])) return std::fflush(stdout) == 0 ? 0 : 1;
 #ifdef SIGXFSZ
@@ -57,6 +58,13 @@ int main(int argc, char** argv) {
   // disk is, instead of the signal ending the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+  // A notice on standard error whose reader has gone (a log collector
+  // that died) then fails to be written, and the run goes on; a
+  // dmatrix.txt that is a pipe whose reader has gone fails its write.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  if (argc > 1) dmatrix::warn(dmatrix::note_arguments);
   dmatrix::build_distance_matrix();
   return 1;
 }

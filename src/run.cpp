@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
 #include "coord_file.hpp"
 #include "coord_notice.hpp"
@@ -17,20 +17,28 @@ namespace dmatrix {
 // platform: the count is taken as an unsigned 32-bit number of 4-byte
 // elements, and a byte size past 2^32 - 1 (every negative count among
 // them) is refused as out of memory rather than allowed to wrap.
-float* obtain_coords(std::int32_t n, const char* name) {
+float* try_coords(std::int32_t n) {
   const std::uint32_t count = static_cast<std::uint32_t>(n);
-  void* p = nullptr;
-  if (count <= UINT32_MAX / sizeof(float)) p = std::calloc(count == 0 ? 1 : count, sizeof(float));
-  if (p == nullptr) {
-    char text[max_number_text];
-    std::string message(msg_no_memory);
-    message += name;
-    message += '[';
-    message.append(text, format_int(text, n));
-    message += "].";
-    fail(message);
-  }
-  return static_cast<float*>(p);
+  if (count > UINT32_MAX / sizeof(float)) return nullptr;
+  return static_cast<float*>(std::calloc(count == 0 ? 1 : count, sizeof(float)));
+}
+
+void no_memory(std::int32_t n, const char* name) {
+  // Composed in place: the memory has just run out.
+  char message[msg_no_memory.size() + 32 + max_number_text];
+  std::size_t size = msg_no_memory.copy(message, msg_no_memory.size());
+  for (const char* p = name; *p != '\0' && size < msg_no_memory.size() + 28; ++p) message[size++] = *p;
+  message[size++] = '[';
+  size = static_cast<std::size_t>(format_int(message + size, n) - message);
+  message[size++] = ']';
+  message[size++] = '.';
+  fail(std::string_view(message, size));
+}
+
+float* obtain_coords(std::int32_t n, const char* name) {
+  float* p = try_coords(n);
+  if (p == nullptr) no_memory(n, name);
+  return p;
 }
 
 int build_distance_matrix() {
@@ -45,20 +53,17 @@ int build_distance_matrix() {
   // The user hears of the first place where coord.txt is not what it
   // should be, once and before any distance is written; the run goes on
   // with what was read, as it would without the notice.
-  odd_place odd;
-  reading_state read;
-  read.values = read_header(input.in, n, aux_int, aux_real, odd);
-  read.header_whole = !odd.seen;
-  read.n = n;
-  if (!read.header_whole || (n == 0 && !ends_after_header(input.in, odd))) tell_odd(input, odd, read);
-
-  float* cx = obtain_coords(n, "cx");
-  float* cy = obtain_coords(n, "cy");
-  read.points = n;
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (!read_point(input.in, cx[i], cy[i], odd) && read.points == n) read.points = i;
+  reading_report read;
+  read_header(input, read, n, aux_int, aux_real);
+  float* cx = try_coords(n);
+  float* cy = cx == nullptr ? nullptr : try_coords(n);
+  if (cy == nullptr) {
+    // The header may be why the count is what it is.
+    if (odd(read)) tell_odd(input, read);
+    no_memory(n, cx == nullptr ? "cx" : "cy");
   }
-  if (read.header_whole && read.points != n) tell_odd(input, odd, read);
+  read_points(input, read, n, cx, cy);
+  if (odd(read)) tell_odd(input, read);
   close_coords(input);
 
   dmatrix_file out;

@@ -7,9 +7,12 @@
 
 namespace dmatrix {
 
-// Obtains a zero-filled array of n coordinates, failing with
-// "\n >>> Memoria insuficiente para <name>[n]." when it cannot.
+// A zero-filled array of n coordinates, or nullptr when it cannot be
+// had; obtain_coords fails with "\n >>> Memoria insuficiente para
+// <name>[n]." instead, which no_memory prints.
+float* try_coords(std::int32_t n);
 float* obtain_coords(std::int32_t n, const char* name);
+[[noreturn]] void no_memory(std::int32_t n, const char* name);
 
 // The whole run.  Returns the result of closing dmatrix.txt; does not
 // return when something fails.

@@ -10,18 +10,33 @@ namespace {
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
+// A failed scan's account of what it used up; nothing when untraced.
+template <bool traced>
+inline void used_up([[maybe_unused]] scan_trace* t, [[maybe_unused]] int used, [[maybe_unused]] int first) {
+  if constexpr (traced) {
+    t->used = used;
+    t->first = first;
+  }
+}
 
-bool scan_int(source& in, std::int32_t& out) {
+// One body for each scan, with and without the trace, so that the two
+// cannot read differently; the untraced one keeps no trace at all.
+template <bool traced>
+inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
   skip_space(in);
   int c = peek(in);
   bool neg = false;
+  bool sign = false;
   if (c == '+' || c == '-') {
     neg = c == '-';
+    sign = true;
     ++in.cur;
     c = peek(in);
   }
-  if (!is_digit(c)) return false;
+  if (!is_digit(c)) {
+    used_up<traced>(t, sign ? 1 : 0, neg ? '-' : '+');
+    return false;
+  }
   std::uint32_t v = 0;
   do {
     v = v * 10u + static_cast<std::uint32_t>(c - '0');  // wraps modulo 2^32
@@ -32,13 +47,16 @@ bool scan_int(source& in, std::int32_t& out) {
   return true;
 }
 
-bool scan_real(source& in, float& out) {
+template <bool traced>
+inline bool real_token(source& in, float& out, scan_trace* t) {
   skip_space(in);
   int taken = 0;
   int c = peek(in);
   bool neg = false;
+  [[maybe_unused]] bool sign = false;
   if (c == '+' || c == '-') {
     neg = c == '-';
+    sign = true;
     ++in.cur;
     ++taken;
     c = peek(in);
@@ -64,24 +82,40 @@ bool scan_real(source& in, float& out) {
     ++taken;
     c = peek(in);
   }
-  if (!any_digit) return false;
+  if (!any_digit) {
+    // What was used up is a sign, a point, or a sign and a point.
+    used_up<traced>(t, taken, sign ? (neg ? '-' : '+') : '.');
+    return false;
+  }
   if (taken < max_real_token && (c == 'e' || c == 'E')) {
+    [[maybe_unused]] const int marker = c;
     ++in.cur;
     ++taken;
     c = peek(in);
     bool eneg = false;
+    [[maybe_unused]] bool esign = false;
     if (taken < max_real_token && (c == '+' || c == '-')) {
       eneg = c == '-';
+      esign = true;
       ++in.cur;
       ++taken;
       c = peek(in);
     }
     long e = 0;
+    [[maybe_unused]] bool exponent_digit = false;
     while (taken < max_real_token && is_digit(c)) {
       if (e < 100000000) e = e * 10 + (c - '0');  // far past any finite single
+      exponent_digit = true;
       ++in.cur;
       ++taken;
       c = peek(in);
+    }
+    if constexpr (traced) {
+      if (!exponent_digit) {
+        t->bare_exponent = true;
+        t->used = esign ? 2 : 1;
+        t->first = marker;
+      }
     }
     exp10 += eneg ? -e : e;
   }
@@ -93,5 +127,12 @@ bool scan_real(source& in, float& out) {
   out = std::bit_cast<float>(mag | (neg ? 0x80000000u : 0u));
   return true;
 }
+
+}  // namespace
+
+bool scan_int(source& in, std::int32_t& out) { return int_token<false>(in, out, nullptr); }
+bool scan_real(source& in, float& out) { return real_token<false>(in, out, nullptr); }
+bool scan_int(source& in, std::int32_t& out, scan_trace& t) { return int_token<true>(in, out, &t); }
+bool scan_real(source& in, float& out, scan_trace& t) { return real_token<true>(in, out, &t); }
 
 }  // namespace dmatrix

@@ -68,4 +68,18 @@ inline constexpr int max_real_token = 349;
 bool scan_int(source& in, std::int32_t& out);
 bool scan_real(source& in, float& out);
 
+// What a reader that tells the user of odd text needs of a scan beyond
+// its result.  A failed scan sets `used` to the bytes it used up (a sign,
+// a point: 0 to 2) and `first` to the first of them.  A real read with an
+// exponent marker and no digit after it sets `bare_exponent`, and `used`
+// and `first` to the marker and its sign; nothing clears the flag.  The
+// values read and the bytes taken are those of the scans above.
+struct scan_trace {
+  int used = 0;
+  int first = -1;
+  bool bare_exponent = false;
+};
+bool scan_int(source& in, std::int32_t& out, scan_trace& t);
+bool scan_real(source& in, float& out, scan_trace& t);
+
 }  // namespace dmatrix

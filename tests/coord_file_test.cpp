@@ -1,12 +1,7 @@
 #include "coord_file.hpp"
 
 #include <gtest/gtest.h>
-
-#if defined(_WIN32)
-#include <process.h>
-#else
 #include <unistd.h>
-#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -38,17 +33,20 @@ struct parsed {
   std::int32_t n = 0, aux_int = 0;
   float aux_real = 0;
   std::vector<float> x, y;
-  dmatrix::odd_place odd;
+  dmatrix::reading_report report;
 };
 
-parsed read_all(const std::string& text, int points) {
+// Reads the header, then `points` points (the count as read when -1).
+parsed read_all(const std::string& text, int points = -1) {
   trickle t{text};
-  source in{nullptr, nullptr, trickle_refill, &t};
+  static dmatrix::coord_file f;  // large buffer: kept off the stack
+  f.in = source{nullptr, nullptr, trickle_refill, &t};
   parsed p;
-  dmatrix::read_header(in, p.n, p.aux_int, p.aux_real, p.odd);
+  dmatrix::read_header(f, p.report, p.n, p.aux_int, p.aux_real);
+  if (points < 0) points = p.n;
   p.x.assign(static_cast<std::size_t>(points), 0.0f);
   p.y.assign(static_cast<std::size_t>(points), 0.0f);
-  for (int i = 0; i < points; ++i) dmatrix::read_point(in, p.x[static_cast<std::size_t>(i)], p.y[static_cast<std::size_t>(i)], p.odd);
+  dmatrix::read_points(f, p.report, points, p.x.data(), p.y.data());
   return p;
 }
 
@@ -113,74 +111,99 @@ TEST(CoordFile, AReadStopsAtWhatItCannotTakeAndLeavesIt) {
   EXPECT_EQ(p.y, (std::vector<float>{2, 0, 0}));
 }
 
-TEST(CoordFile, KeepsTheFirstPlaceThatIsNotWhatItShouldBe) {
+TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
+  using dmatrix::slip;
+  using dmatrix::x_value;
+  using dmatrix::y_value;
+  constexpr std::int64_t n_value = dmatrix::count_value, int_value = dmatrix::aux_int_value,
+                         real_value = dmatrix::aux_real_value;
+  enum next { none, stopped, went_on };
   struct odd_case {
     const char* name;
     std::string text;
-    int points;
-    bool seen;
+    slip kind;
+    std::int64_t value;
     std::uint64_t offset;
     int byte;  // -1: the data ended
+    next after;
+    int header_values, points;
   };
   const odd_case cases[] = {
-      {"well formed", "3 2 1.5\n0 0\n3 4\n6 8\n", 3, false, 0, 0},
-      {"anything after the last point", "2 0 0\n0 0\n3 4\n100 100\nrubbish,;\n", 2, false, 0, 0},
-      {"a sign before a number", "2 0 0 1.5-2.5 -1 +2", 2, false, 0, 0},
-      {"empty", "", 0, true, 0, -1},
-      {"byte-order mark", "\xEF\xBB\xBF" "2 0 0\n", 2, true, 0, 0xEF},
-      {"header real where an integer goes", "3 2.5 1.5\n0 0\n", 1, true, 3, '.'},
-      {"integer with an exponent", "3e2 0 0\n", 0, true, 1, 'e'},
-      {"decimal comma", "3 0 0\n1,5 2\n", 1, true, 7, ','},
-      {"fewer points than the count", "3 0 0\n1 2\n", 3, true, 10, -1},
-      {"only the first odd place", "3 0 0\n1 x\ny 2\n", 3, true, 8, 'x'},
+      {"well formed", "3 2 1.5\n0 0\n3 4\n6 8\n", slip::none, 0, 0, 0, none, 3, 3},
+      {"anything after the last point", "2 0 0\n0 0\n3 4\n100 100\nrubbish,;\n", slip::none, 0, 0, 0, none, 3, 2},
+      {"last value at the end of the data", "2 0 0 0 0 3 4", slip::none, 0, 0, 0, none, 3, 2},
+      {"empty", "", slip::ended, n_value, 0, -1, none, 0, 0},
+      {"byte-order mark", "\xEF\xBB\xBF" "2 0 0\n", slip::failed, n_value, 0, 0xEF, none, 0, 0},
+      {"header integer written as a real", "3 2.5 1.5\n0 0\n", slip::ran_on, int_value, 3, '.', went_on, 3, 1},
+      {"count written as a real", "3.0 2 1.5\n0 0\n", slip::ran_on, n_value, 1, '.', went_on, 1, 2},
+      {"count with an exponent", "3e2 0 0\n", slip::ran_on, n_value, 1, 'e', stopped, 1, 0},
+      {"header real starting with its exponent", "3 2 e5\n", slip::failed, real_value, 4, 'e', stopped, 2, 0},
+      {"header cut short", "2 7", slip::ended, real_value, 3, -1, stopped, 2, 0},
+      {"decimal comma", "3 0 0\n1,5 2\n", slip::ran_on, x_value(0), 7, ',', stopped, 3, 0},
+      {"fewer points than the count", "3 0 0\n1 2\n", slip::ended, x_value(1), 10, -1, stopped, 3, 1},
+      {"only the first odd place", "3 0 0\n1 x\ny 2\n", slip::failed, y_value(0), 8, 'x', stopped, 3, 0},
+      // A sign or point used up with no digit: the byte shown is that one,
+      // and the next read goes on after it.
+      {"lone sign", "3 0 0\n0 0\n- 1\n2 2\n", slip::failed, x_value(1), 10, '-', went_on, 3, 2},
+      {"lone point", "2 0 0\n. 1\n2 2\n", slip::failed, x_value(0), 6, '.', went_on, 3, 1},
+      {"two signs", "2 0 0\n--3 1\n2 2\n", slip::failed, x_value(0), 6, '-', went_on, 3, 1},
+      {"sign and point", "2 0 0\n-.x\n", slip::failed, x_value(0), 6, '-', stopped, 3, 0},
+      {"lone sign last", "2 0 0\n0 0\n1 -", slip::failed, y_value(1), 12, '-', none, 3, 1},
+      {"sign after a number", "2 0 0\n0 2- 1\n3 4\n", slip::ran_on, y_value(0), 9, '-', stopped, 3, 1},
+      {"a sign begins the next value", "2 0 0 1.5-2.5 -1 +2", slip::ran_on, x_value(0), 9, '-', went_on, 3, 2},
+      {"two points", "2 0 0\n1.5.5 1\n0 0\n", slip::ran_on, x_value(0), 9, '.', went_on, 3, 2},
+      {"exponent without digits", "2 0 0\n1.5e 4\n0 0\n", slip::bare_exponent, x_value(0), 9, 'e', went_on, 3, 2},
+      {"exponent sign without digits", "2 0 0\n1e+ 4\n0 0\n", slip::bare_exponent, x_value(0), 7, 'e', went_on, 3, 2},
+      {"the last value runs on", "1 0 0\n3 4x", slip::ran_on, y_value(0), 9, 'x', none, 3, 1},
+      {"y runs on, x after it taken", "2 0 0\n1 2x 3 4", slip::ran_on, y_value(0), 9, 'x', stopped, 3, 1},
+      {"data after a count of 0", "0 0\n3 4\n", slip::extra, x_value(0), 6, '4', none, 3, 0},
   };
   for (const auto& c : cases) {
-    const parsed p = read_all(c.text, c.points);
-    EXPECT_EQ(p.odd.seen, c.seen) << c.name;
-    if (!c.seen || !p.odd.seen) continue;
-    EXPECT_EQ(p.odd.offset, c.offset) << c.name;
-    EXPECT_EQ(p.odd.byte, c.byte) << c.name;
+    const parsed p = read_all(c.text);
+    const auto& r = p.report;
+    EXPECT_EQ(r.odd.kind, c.kind) << c.name;
+    EXPECT_EQ(r.header_values, c.header_values) << c.name;
+    EXPECT_EQ(r.points, c.points) << c.name;
+    if (c.kind == slip::none) continue;
+    EXPECT_EQ(r.odd.value, c.value) << c.name;
+    EXPECT_EQ(r.odd.offset, c.offset) << c.name;
+    EXPECT_EQ(r.odd.byte, c.byte) << c.name;
+    EXPECT_EQ(r.later, c.after != none) << c.name;
+    EXPECT_EQ(r.went_on, c.after == went_on) << c.name;
   }
   // The bytes after the odd one are kept, where they are at hand, for
   // naming what it is.
   const std::string bom = "\xEF\xBB\xBF" "2 0 0\n";
+  static dmatrix::coord_file f;
   const auto* data = reinterpret_cast<const unsigned char*>(bom.data());
-  source whole{data, data + bom.size(), nullptr, nullptr, bom.size()};
+  f.in = source{data, data + bom.size(), nullptr, nullptr, bom.size()};
   std::int32_t n = 0, aux_int = 0;
   float aux_real = 0;
-  dmatrix::odd_place odd;
-  EXPECT_EQ(dmatrix::read_header(whole, n, aux_int, aux_real, odd), 0);
-  ASSERT_EQ(odd.next_count, 2);
-  EXPECT_EQ(odd.next[0], 0xBB);
-  EXPECT_EQ(odd.next[1], 0xBF);
-}
-
-// A file in the folder for temporary files named after the running test
-// and this process, so that two test runs at once (two builds' ctest, say)
-// never write the same one.
-std::filesystem::path own_temp_file() {
-#if defined(_WIN32)
-  const int pid = _getpid();
-#else
-  const int pid = static_cast<int>(getpid());
-#endif
-  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  return std::filesystem::temp_directory_path() / ("dmatrix-" + test + "-" + std::to_string(pid) + ".txt");
+  dmatrix::reading_report r;
+  dmatrix::read_header(f, r, n, aux_int, aux_real);
+  ASSERT_EQ(r.odd.next_count, 8);
+  EXPECT_EQ(r.odd.next[0], 0xBB);
+  EXPECT_EQ(r.odd.next[1], 0xBF);
+  EXPECT_EQ(r.odd.next[2], '2');
 }
 
 TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {
-  const auto path = own_temp_file();
+  // LF, CR LF and CR alone each end a line.
+  std::string name = (std::filesystem::temp_directory_path() / "dmatrix-locate-XXXXXX").string();
+  const int fd = mkstemp(name.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
   {
-    std::ofstream out(path, std::ios::binary);
-    out << "3 0 0\r\n1 2\n\n  x\n";
+    std::ofstream out(name, std::ios::binary);
+    out << "3 0 0\r\n1 2\n\n  x\r5\r\r6";
   }
   static dmatrix::coord_file f;
-  const std::string name = path.string();
   dmatrix::open_coords(f, name.c_str());
   struct place_case {
     std::uint64_t offset, line, column;
   };
-  const place_case cases[] = {{0, 1, 1}, {4, 1, 5}, {6, 1, 7}, {7, 2, 1}, {9, 2, 3}, {11, 3, 1}, {14, 4, 3}};
+  const place_case cases[] = {{0, 1, 1},  {4, 1, 5},  {6, 1, 7},  {7, 2, 1},  {9, 2, 3},
+                              {11, 3, 1}, {14, 4, 3}, {15, 4, 4}, {16, 5, 1}, {18, 6, 1}, {19, 7, 1}};
   for (const auto& c : cases) {
     dmatrix::text_place at;
     ASSERT_TRUE(dmatrix::locate(f, c.offset, at)) << c.offset;
@@ -190,7 +213,7 @@ TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {
   dmatrix::text_place past;
   EXPECT_FALSE(dmatrix::locate(f, 1000, past));
   dmatrix::close_coords(f);
-  std::filesystem::remove(path);
+  std::filesystem::remove(name);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #   - name the program's version as "dmatrix VERSION", and name no other
 #     version of dmatrix (the Markdown files of docs/ and bench/ are held
 #     to that too), which is also what BIN --version prints;
-#   - carry every line of every message text of src/fail.hpp;
+#   - carry every line of every message text of src/fail.hpp, and the
+#     notice's first and last words (the README and the manual page every
+#     phrase and hint of the notice too);
+#   - in the README, show each example notice after the command that makes
+#     its coord.txt, as the program prints it for that file;
 #   - show example/coord.txt and the dmatrix.txt that BIN writes from it,
 #     line for line (indented by four blanks, but raw in the manual page),
 #     the README that dmatrix.txt twice (the quick start's output too).
@@ -83,6 +87,15 @@ function(block_in document file what)
   endif()
 endfunction()
 
+# past(VAR MATCH): the text in VAR from just after the first MATCH in it.
+function(past var match)
+  string(FIND "${${var}}" "${match}" at)
+  string(LENGTH "${match}" length)
+  math(EXPR at "${at} + ${length}")
+  string(SUBSTRING "${${var}}" ${at} -1 rest)
+  set(${var} "${rest}" PARENT_SCOPE)
+endfunction()
+
 # The version.
 foreach(document IN LISTS documents)
   needle_in("${document}" "dmatrix ${VERSION}" "version")
@@ -116,24 +129,44 @@ if(status EQUAL 0 AND NOT out STREQUAL "dmatrix ${VERSION}\n")
   string(APPEND problems "  ${BIN} --version: \"${out}\", not \"dmatrix ${VERSION}\"\n")
 endif()
 
-# The messages: each string literal of src/fail.hpp, line by line.
+# The texts of src/fail.hpp, each a constant made of string literals,
+# line by line: the messages (msg_), the first words of the notices and
+# the notice of arguments in every document; the notice's other phrases
+# (note_) and its hints (hint_) in the README and the manual page, which
+# give every part of the notice.
 file(READ "${TOP}/src/fail.hpp" header)
 string(REGEX REPLACE "//[^\n]*" "" rest "${header}")  # the comments' quotes are no texts
 set(count 0)
+set(everywhere msg_ note_malformed note_short note_arguments note_unread)
 while(TRUE)
-  string(REGEX MATCH "\"([^\"\\\\]|\\\\.)*\"" literal "${rest}")
-  if(literal STREQUAL "")
+  string(REGEX MATCH "std::string_view ([a-z0-9_]+) =([^;]*);" declaration "${rest}")
+  if(declaration STREQUAL "")
     break()
   endif()
-  string(FIND "${rest}" "${literal}" at)
-  string(LENGTH "${literal}" length)
-  math(EXPR at "${at} + ${length}")
-  string(SUBSTRING "${rest}" ${at} -1 rest)
-  string(REGEX REPLACE "^\"|\"$" "" literal "${literal}")
+  set(name "${CMAKE_MATCH_1}")
+  set(body "${CMAKE_MATCH_2}")
+  past(rest "${declaration}")
+  # The literals of the body, joined.
+  set(literal "")
+  while(TRUE)
+    string(REGEX MATCH "\"([^\"\\]|\\.)*\"" piece "${body}")
+    if(piece STREQUAL "")
+      break()
+    endif()
+    past(body "${piece}")
+    string(REGEX REPLACE "^\"|\"$" "" piece "${piece}")
+    string(APPEND literal "${piece}")
+  endwhile()
   string(REPLACE "\\\"" "\"" literal "${literal}")
   string(REPLACE "\\n" "\n" literal "${literal}")
   string(REPLACE "\\\\" "\\" literal "${literal}")
   math(EXPR count "${count} + 1")
+  set(where README.md packaging/dmatrix.1)
+  foreach(prefix IN LISTS everywhere)
+    if(name MATCHES "^${prefix}")
+      set(where ${documents})
+    endif()
+  endforeach()
   while(NOT literal STREQUAL "")
     string(FIND "${literal}" "\n" end)
     if(end LESS 0)
@@ -146,8 +179,8 @@ while(TRUE)
     endif()
     string(STRIP "${piece}" piece)
     if(NOT piece STREQUAL "")
-      foreach(document IN LISTS documents)
-        needle_in("${document}" "${piece}" "message")
+      foreach(document IN LISTS where)
+        needle_in("${document}" "${piece}" "${name} text")
       endforeach()
     endif()
   endwhile()
@@ -155,6 +188,51 @@ endwhile()
 if(count EQUAL 0)
   string(APPEND problems "  src/fail.hpp: no message texts found\n")
 endif()
+
+# The README's example notices: each is shown after the command that
+# makes its coord.txt (printf '...' > coord.txt; dmatrix), and is what the
+# program prints on standard error for that file.
+file(READ "${TOP}/README.md" readme)
+string(REPLACE "\r\n" "\n" readme "${readme}")
+# (The notices hold semicolons, so no CMake list carries them.)
+set(shown_count 0)
+set(text "${readme}")
+while(TRUE)
+  string(REGEX MATCH "\n    Arquivo de dados \\[coord.txt\\] (mal formado|incompleto)[^\n]*" notice "${text}")
+  if(notice STREQUAL "")
+    break()
+  endif()
+  math(EXPR shown_count "${shown_count} + 1")
+  past(text "${notice}")
+endwhile()
+set(example_count 0)
+set(scratch "${CMAKE_CURRENT_BINARY_DIR}/docs-test-notice")
+set(text "${readme}")
+while(TRUE)
+  string(REGEX MATCH "\n    \\$ printf '([^'\n]*)' > coord.txt; dmatrix\n[ ]*\n    (Arquivo de dados [^\n]*)" example "${text}")
+  if(example STREQUAL "")
+    break()
+  endif()
+  set(coord "${CMAKE_MATCH_1}")
+  set(notice "${CMAKE_MATCH_2}")
+  math(EXPR example_count "${example_count} + 1")
+  past(text "${example}")
+  set(command "printf '${coord}'")
+  string(REPLACE "\\n" "\n" coord "${coord}")
+  file(REMOVE_RECURSE "${scratch}")
+  file(MAKE_DIRECTORY "${scratch}")
+  file(WRITE "${scratch}/coord.txt" "${coord}")
+  execute_process(COMMAND "${BIN}" WORKING_DIRECTORY "${scratch}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r\n" "\n" err "${err}")
+  if(NOT err STREQUAL "\n${notice}\n")
+    string(APPEND problems "  README.md: the notice shown for ${command} is not the one printed:\n    ${err}\n")
+  endif()
+endwhile()
+if(NOT shown_count EQUAL example_count OR example_count EQUAL 0)
+  string(APPEND problems "  README.md: ${shown_count} notices shown, ${example_count} of them after the command that makes their coord.txt\n")
+endif()
+file(REMOVE_RECURSE "${scratch}")
 
 # The example, and the file the program writes from it.
 set(scratch "${CMAKE_CURRENT_BINARY_DIR}/docs-test-run")
@@ -180,4 +258,4 @@ if(NOT problems STREQUAL "")
   message(FATAL_ERROR "The documents disagree with the program:\n${problems}")
 endif()
 message(STATUS "README.md, the manual page and the Windows pages agree with version ${VERSION}, "
-  "the ${count} message texts of src/fail.hpp and the example's dmatrix.txt")
+  "the ${count} texts of src/fail.hpp, the README's example notices and the example's dmatrix.txt")

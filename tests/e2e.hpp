@@ -122,40 +122,64 @@ inline outcome run_in(const fs::path& dir, const std::string& limit = "", const 
 
 // Runs the binary in `dir` as run_in does, without a shell, and also
 // reports its peak resident memory in KiB.  The child starts with the
-// default disposition of SIGXFSZ, as a plain shell leaves it, and with
-// `file_limit` bytes (rounded down to 512) as its file-size limit when it
-// is not 0.  The figure is the high-water
-// mark of the child process, which includes what the test process held
-// when it forked, so it bounds the binary's own peak from above.
+// default dispositions of SIGXFSZ and SIGPIPE, as a plain shell leaves
+// them, with `limits.file` bytes (rounded down to 512) as its file-size
+// limit and `limits.address` bytes as its address-space limit where they
+// are not 0, and with standard error a pipe whose reader has gone when
+// `limits.stderr_gone` is set (nothing is read back from it then).  The
+// figure is the high-water mark of the child process, which includes
+// what the test process held when it forked, so it bounds the binary's
+// own peak from above.
 struct measured {
   outcome run;
   long peak_kib = -1;
 };
 
-inline measured run_measured(const fs::path& dir, rlim_t file_limit = 0) {
+struct child_limits {
+  rlim_t file = 0;
+  rlim_t address = 0;
+  bool stderr_gone = false;
+};
+
+inline measured run_limited(const fs::path& dir, const child_limits& limits) {
   measured m;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     signal(SIGXFSZ, SIG_DFL);
-    const struct rlimit limit = {file_limit, file_limit};
-    if (file_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    signal(SIGPIPE, SIG_DFL);
+    const struct rlimit file = {limits.file, limits.file};
+    if (limits.file != 0 && setrlimit(RLIMIT_FSIZE, &file) != 0) _exit(127);
     const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = -1;
+    if (limits.stderr_gone) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(127);
+      close(ends[0]);
+      err = ends[1];
+    } else {
+      err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    const struct rlimit address = {limits.address, limits.address};
+    if (limits.address != 0 && setrlimit(RLIMIT_AS, &address) != 0) _exit(127);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int raw = 0;
   struct rusage use {};
   if (pid < 0 || wait4(pid, &raw, 0, &use) != pid) return m;
-  m.run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  m.run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
   m.run.out = slurp(dir / ".stdout");
-  m.run.err = slurp(dir / ".stderr");
+  if (!limits.stderr_gone) m.run.err = slurp(dir / ".stderr");
   std::error_code ec;
   if (fs::is_regular_file(dir / "dmatrix.txt", ec)) m.run.dmatrix = slurp(dir / "dmatrix.txt");
   m.peak_kib = use.ru_maxrss;
   return m;
+}
+
+inline measured run_measured(const fs::path& dir, rlim_t file_limit = 0) {
+  return run_limited(dir, child_limits{file_limit, 0, false});
 }
 
 inline outcome run_on(const std::string& coord) {

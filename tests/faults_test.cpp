@@ -76,10 +76,63 @@ TEST(Faults, ReadErrorsEndTheData) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   if (wrapper.empty()) {
-    EXPECT_EQ(o.err, "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; a leitura do "
-                     "arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n");
+    EXPECT_EQ(o.err, "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; n nao pode ser "
+                     "lido: a leitura do arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n");
   }
   EXPECT_EQ(o.dmatrix, "0 0       0.000\r\n");
+}
+
+// Nothing said on standard error changes the run: a notice whose reader
+// has gone (a log collector that died) is lost, and the run goes on to
+// the same dmatrix.txt, standard output and status as with its reader.
+TEST(Faults, NoticeWithoutAReaderChangesNothing) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the pipe does not pass through the wrapper";
+  const char* coords[] = {small_coord.c_str(), "3 0 0\n0 0\n3,5 4\n", "5.0 7 2.5\n0 0\n3 4\n6 8\n1 1\n2 2\n",
+                          "2 7", ""};
+  for (const char* coord : coords) {
+    folder f;
+    spit(f.path / "coord.txt", coord);
+    const measured heard = run_limited(f.path, {});
+    const measured lost = run_limited(f.path, {.stderr_gone = true});
+    EXPECT_EQ(lost.run.status, 1) << coord;
+    EXPECT_EQ(lost.run.out, heard.run.out) << coord;
+    EXPECT_EQ(lost.run.dmatrix, heard.run.dmatrix) << coord;
+    EXPECT_TRUE(lost.run.dmatrix.has_value()) << coord;
+  }
+}
+
+// The notice asks for no memory after the arrays have taken theirs: under
+// the smallest address-space limit (to 8 KiB above it) at which a
+// well-formed coord.txt of the same count runs as it does without one, a
+// short one still gets its notice and the same run.  The file-size limit
+// ends both runs at their first write.
+TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
+  if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
+#ifdef DMATRIX_SANITIZED
+  GTEST_SKIP() << "a sanitized binary reserves terabytes of shadow memory and cannot start under an address limit";
+#endif
+  constexpr rlim_t file_limit = 65536;
+  std::string points;
+  for (int i = 0; i < 1000000; ++i) points += "0 0\n";
+  folder good, odd;
+  spit(good.path / "coord.txt", "1000000 0 0\n" + points);
+  spit(odd.path / "coord.txt", "1000000 0 0\n0 0\n3 4\n1,5 2\n");
+  const measured free_run = run_limited(odd.path, {.file = file_limit});
+  ASSERT_EQ(free_run.run.out, write_message);
+  const std::string notice = free_run.run.err;
+  ASSERT_NE(notice.find("o x do ponto 2 termina sem espaco"), std::string::npos) << notice;
+  rlim_t low = 1 << 20, high = rlim_t{1} << 32;
+  while (high - low > 4096) {
+    const rlim_t mid = low + (high - low) / 2;
+    fs::remove(good.path / "dmatrix.txt");
+    const measured m = run_limited(good.path, {.file = file_limit, .address = mid});
+    (m.run.status == 1 && m.run.out == write_message ? high : low) = mid;
+  }
+  const measured tight = run_limited(odd.path, {.file = file_limit, .address = high + 8192});
+  EXPECT_EQ(tight.run.status, 1);
+  EXPECT_EQ(tight.run.out, write_message);
+  EXPECT_EQ(tight.run.err, notice);
+  EXPECT_EQ(tight.run.dmatrix, free_run.run.dmatrix);
 }
 
 TEST(Faults, DevicesAsCoordFile) {
@@ -285,8 +338,9 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
       {"10 MB real token",
        [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
        false, "\nSqrt of nonpositive number\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 15000, 14327 de 15000 pontos lidos; os dados terminam na "
-       "linha 2. Os valores nao lidos valem 0.\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos; o x do ponto 0 termina "
+       "sem espaco na linha 2, coluna 350, em '8' (numero com mais de 349 caracteres: o resto foi lido como outro "
+       "valor); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n",
        "15000 0       0.000\r\n"},
       {"10^7 points", [](const fs::path& p) { write_big(p, "10000000 0 0\n", "1 2\n-3.5 4e1\n", 5'000'000, ""); },
        2 * 10'000'000 * 4 / 1024, true, write_message, "", std::nullopt},

@@ -61,7 +61,9 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
   // Common slips in coord.txt: each is told once on standard error, and
   // the run goes on with what was read, the values not read being 0.
   // dmatrix.txt, standard output and the status are what they would be
-  // without the notice.
+  // without the notice.  The notice names the value whose text is odd, the
+  // byte where it begins to be, and whether later reads took values from
+  // the text after it.
   struct slip_case {
     const char* name;
     std::string coord;
@@ -74,64 +76,133 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
        "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; o arquivo esta vazio. Os valores nao lidos valem 0.\n"},
       {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "2 0 0\n0 0\n3 4\n",
        "0 0       0.000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; a leitura parou na linha 1, coluna 1, no byte 0xEF (marca de ordem de bytes UTF-8: grave o arquivo sem ela). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, no byte 0xEF (marca de ordem de bytes UTF-8: grave o arquivo sem ela). Os valores nao lidos valem 0.\n"},
       {"UTF-16 byte-order mark", "\xFF\xFE" "2\x00 \x00" "0\x00 \x00" "0\x00\n\x00" "0\x00 \x00" "0\x00\n\x00" "3\x00 \x00" "4\x00\n\x00"s,
        "0 0       0.000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; a leitura parou na linha 1, coluna 1, no byte 0xFF (marca de ordem de bytes UTF-16: grave o arquivo em ASCII ou UTF-8). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, no byte 0xFF (marca de ordem de bytes UTF-16: grave o arquivo em ASCII ou UTF-8). Os valores nao lidos valem 0.\n"},
       {"header is text", "points 0 0\n0 0\n3 4\n",
        "0 0       0.000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; a leitura parou na linha 1, coluna 1, em 'p'. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, em 'p' (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho). Os valores nao lidos valem 0.\n"},
       {"header real where an integer goes", "2 0.5 1\n0 0\n3 4\n",
        "2 0       0.500\r\n     3.16228\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, cabecalho fora do formato; a leitura parou na linha 1, coluna 4, em '.' (os dois primeiros valores do cabecalho sao inteiros). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o inteiro do cabecalho termina sem espaco na linha 1, coluna 4, em '.' (os dois primeiros valores do cabecalho sao inteiros); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
       {"header cut short", "2 7",
        "2 7       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 2, cabecalho incompleto; os dados terminam na linha 1. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, 2 de 3 valores do cabecalho e 0 de 2 pontos lidos; o real do cabecalho nao pode ser lido: os dados terminam na linha 1. Os valores nao lidos valem 0.\n"},
       {"no header line", "1.5 2\n4.5 6\n",
        "1 0       0.000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 1, cabecalho incompleto; a leitura parou na linha 1, coluna 2, em '.' (os dois primeiros valores do cabecalho sao inteiros). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 1, 1 de 3 valores do cabecalho e 1 de 1 pontos lidos; n termina sem espaco na linha 1, coluna 2, em '.' (os dois primeiros valores do cabecalho sao inteiros); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
       {"no header line, first x 0", "0 0\n3 4\n6 8\n",
        "0 0       3.000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do cabecalho?); a leitura parou na linha 2, coluna 3, em '4'. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do cabecalho?); os dados seguem na linha 2, coluna 3, em '4'. Os valores nao lidos valem 0.\n"},
       {"comma-separated", "2,0,0\n0,0\n3,4\n",
        "2 0       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, cabecalho incompleto; a leitura parou na linha 1, coluna 2, em ',' (use ponto como separador decimal e espacos entre os valores). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 3 valores do cabecalho e 0 de 2 pontos lidos; n termina sem espaco na linha 1, coluna 2, em ',' (use ponto como separador decimal e espacos entre os valores); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"semicolon-separated", "2;0;0\n0;0\n3;4\n",
        "2 0       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, cabecalho incompleto; a leitura parou na linha 1, coluna 2, em ';' (separe os valores com espacos). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 3 valores do cabecalho e 0 de 2 pontos lidos; n termina sem espaco na linha 1, coluna 2, em ';' (separe os valores com espacos); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"decimal comma", "2 0 0\n0 0\n3,5 4\n",
        "2 0       0.000\r\n     3.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; a leitura parou na linha 3, coluna 2, em ',' (use ponto como separador decimal e espacos entre os valores). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 1 termina sem espaco na linha 3, coluna 2, em ',' (use ponto como separador decimal e espacos entre os valores); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"non-breaking space", "2 0 0\n0\xC2\xA0" "0\n3 4\n",
        "2 0       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; a leitura parou na linha 2, coluna 2, no byte 0xC2 (espaco nao separavel: separe os valores com espacos comuns). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 termina sem espaco na linha 2, coluna 2, no byte 0xC2 (espaco nao separavel: separe os valores com espacos comuns); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"nan", "2 0 0\nnan 0\n3 4\n",
        "2 0       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; a leitura parou na linha 2, coluna 1, em 'n' (nan e inf nao sao numeros). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 nao pode ser lido na linha 2, coluna 1, em 'n' (nan e inf nao sao numeros); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"inf", "2 0 0\n0 0\n-inf 4\n",
        "2 0       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; a leitura parou na linha 3, coluna 2, em 'i' (nan e inf nao sao numeros). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 1 nao pode ser lido na linha 3, coluna 1, em '-' (nan e inf nao sao numeros). Os valores nao lidos valem 0.\n"},
       {"quoted numbers", "2 0 0\n\"0\" \"0\"\n\"3\" \"4\"\n",
        "2 0       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; a leitura parou na linha 2, coluna 1, em '\"' (aspas nao fazem parte de um numero). Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 nao pode ser lido na linha 2, coluna 1, em '\"' (aspas nao fazem parte de um numero); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"fewer points than the count", "3 0 0\n3 4\n",
        "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 3, 1 de 3 pontos lidos; os dados terminam na linha 2. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 1 de 3 pontos lidos; o x do ponto 1 nao pode ser lido: os dados terminam na linha 2. Os valores nao lidos valem 0.\n"},
       {"a non-number stops every later read", "3 0 0\n3 4\nx 1\n6 8\n",
        "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 3, 1 de 3 pontos lidos; a leitura parou na linha 3, coluna 1, em 'x'. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 1 de 3 pontos lidos; o x do ponto 1 nao pode ser lido na linha 3, coluna 1, em 'x'; nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"Ctrl-Z ends the data", "2 0 0\n3 4\x1A 9 9\n",
        "2 0       0.000\r\n     5.00000\r\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 2, 1 de 2 pontos lidos; os dados terminam no byte 0x1A (Ctrl-Z) da linha 2, coluna 4. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, 1 de 2 pontos lidos; o x do ponto 1 nao pode ser lido: os dados terminam no byte 0x1A (Ctrl-Z) da linha 2, coluna 4. Os valores nao lidos valem 0.\n"},
       {"Ctrl-Z inside a token", "2 0 0\n3 4\n1\x1A" "2 0\n",
        "2 0       0.000\r\n     4.47214\r\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 2, 1 de 2 pontos lidos; os dados terminam no byte 0x1A (Ctrl-Z) da linha 3, coluna 2. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, 1 de 2 pontos lidos; o y do ponto 1 nao pode ser lido: os dados terminam no byte 0x1A (Ctrl-Z) da linha 3, coluna 2. Os valores nao lidos valem 0.\n"},
       {"control byte", "2 0 0\n0 0\n3\x07" "4\n",
        "2 0       0.000\r\n     3.00000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; a leitura parou na linha 3, coluna 2, no byte 0x07. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 1 termina sem espaco na linha 3, coluna 2, no byte 0x07; nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
       {"CR LF lines", "3 0 0\r\n0 0\r\n3 4\r\n",
        "3 0       0.000\r\n     5.00000\r\n     0.00000\r\n     5.00000\r\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos; os dados terminam na linha 3. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos; o x do ponto 2 nao pode ser lido: os dados terminam na linha 3. Os valores nao lidos valem 0.\n"},
+      {"values read one place out of order", "5.0 7 2.5\n0 0\n3 4\n6 8\n1 1\n2 2\n",
+       "5 0       0.000\r\n     7.43303\r\n     4.00000\r\n     4.12311\r\n    10.00000\r\n     3.90512\r\n     6.18466\r\n     5.59017\r\n     5.00000\r\n     8.24621\r\n     6.40312\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 5, 1 de 3 valores do cabecalho e 5 de 5 pontos lidos; n termina sem espaco na linha 1, coluna 2, em '.' (os dois primeiros valores do cabecalho sao inteiros); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"count written as a real", "3.0 2 1.5\n0 0\n3 4\n6 8\n",
+       "3 0       0.000\r\n     2.50000\r\n     1.00000\r\n     3.35410\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 1 de 3 valores do cabecalho e 3 de 3 pontos lidos; n termina sem espaco na linha 1, coluna 2, em '.' (os dois primeiros valores do cabecalho sao inteiros); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"header integer written as a real", "3 2.0 1.5\n0 0\n3 4\n6 8\n",
+       "3 2       0.000\r\n     3.35410\r\n     6.50000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 3 de 3 pontos lidos; o inteiro do cabecalho termina sem espaco na linha 1, coluna 4, em '.' (os dois primeiros valores do cabecalho sao inteiros); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"header real starting with its exponent", "3 2 e5\n0 0\n3 4\n6 8\n",
+       "3 2       0.000\r\n     0.00000\r\n     0.00000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 2 de 3 valores do cabecalho e 0 de 3 pontos lidos; o real do cabecalho nao pode ser lido na linha 1, coluna 5, em 'e' (um numero nao comeca pelo expoente); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"lone sign", "3 0 0\n0 0\n- 1\n2 2\n",
+       "3 0       0.000\r\n     0.00000\r\n     2.23607\r\n     2.23607\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 2 de 3 pontos lidos; o x do ponto 1 nao pode ser lido na linha 3, coluna 1, em '-' (sinal ou ponto sem algarismos); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"lone point", "3 0 0\n0 0\n. 1\n2 2\n",
+       "3 0       0.000\r\n     0.00000\r\n     2.23607\r\n     2.23607\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 2 de 3 pontos lidos; o x do ponto 1 nao pode ser lido na linha 3, coluna 1, em '.' (sinal ou ponto sem algarismos); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"sign at a line end", "2 0 0\n0 -\n1 1\n",
+       "2 0       0.000\r\n     1.41421\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o y do ponto 0 nao pode ser lido na linha 2, coluna 3, em '-' (sinal ou ponto sem algarismos); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"two signs", "2 0 0\n--3 1\n0 0\n",
+       "2 0       0.000\r\n     3.16228\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 0 nao pode ser lido na linha 2, coluna 1, em '-' (sinal ou ponto sem algarismos); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"sign after a number", "3 0 0\n0 2- 1\n3 4\n5 5\n",
+       "3 0       0.000\r\n     2.00000\r\n     1.41421\r\n     3.16228\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 2 de 3 pontos lidos; o y do ponto 0 termina sem espaco na linha 2, coluna 4, em '-'; a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"two points in a number", "2 0 0\n1.5.5 1\n0 0\n",
+       "2 0       0.000\r\n     0.70711\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o x do ponto 0 termina sem espaco na linha 2, coluna 4, em '.'; a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"exponent without digits", "2 0 0\n1.5e 4\n0 0\n",
+       "2 0       0.000\r\n     4.27200\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o x do ponto 0 tem um expoente sem algarismos na linha 2, coluna 4, em 'e'; a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"a sign begins the next value", "2 0 0\n1.5-2.5\n3 4\n",
+       "2 0       0.000\r\n     6.67083\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o x do ponto 0 termina sem espaco na linha 2, coluna 4, em '-'; a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"the last value runs on", "2 0 0\n0 0\n3 4x\n",
+       "2 0       0.000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o y do ponto 1 termina sem espaco na linha 3, coluna 4, em 'x'. Os valores nao lidos valem 0.\n"},
+      {"column names", "x,y\n0,0\n3,4\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, em 'x' (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho). Os valores nao lidos valem 0.\n"},
+      {"comment line", "# pontos\n2 0 0\n0 0\n3 4\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, em '#' (linhas de comentario com '#' nao sao aceitas). Os valores nao lidos valem 0.\n"},
+      {"thousands separator", "2 0 0\n0 0\n1,234.5 0\n",
+       "2 0       0.000\r\n     1.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 1 termina sem espaco na linha 3, coluna 2, em ',' (separador de milhares: escreva os numeros sem ele); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"Unicode minus sign", "2 0 0\n0 0\n\xE2\x88\x92" "3 4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 1 nao pode ser lido na linha 3, coluna 1, no byte 0xE2 (sinal de menos Unicode: use o hifen '-'). Os valores nao lidos valem 0.\n"},
+      {"full-width digits", "2 0 0\n0 0\n\xEF\xBC\x93 4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 1 nao pode ser lido na linha 3, coluna 1, no byte 0xEF (algarismos de largura total: use os algarismos 0 a 9). Os valores nao lidos valem 0.\n"},
+      {"UTF-16 without a byte-order mark", "2\x00 \x00" "0\x00 \x00" "0\x00\n\x00" "0\x00 \x00" "0\x00\n\x00" "3\x00 \x00" "4\x00\n\x00"s,
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 3 valores do cabecalho e 0 de 2 pontos lidos; n termina sem espaco na linha 1, coluna 2, no byte 0x00 (UTF-16 sem marca de ordem de bytes: grave o arquivo em ASCII ou UTF-8); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"UTF-16 big-endian without a byte-order mark", "\x00" "2\x00 \x00" "0\x00 \x00" "0\x00\n\x00" "0\x00 \x00" "0\x00\n\x00" "3\x00 \x00" "4\x00\n"s,
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, no byte 0x00 (UTF-16 sem marca de ordem de bytes: grave o arquivo em ASCII ou UTF-8). Os valores nao lidos valem 0.\n"},
+      {"Latin-1 non-breaking space", "2 0 0\n0\xA0" "0\n3 4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 termina sem espaco na linha 2, coluna 2, no byte 0xA0 (espaco nao separavel: separe os valores com espacos comuns); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"CR line ends", "3 0 0\r0 0\r3,5 4\r",
+       "3 0       0.000\r\n     3.00000\r\n     0.00000\r\n     3.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 1 de 3 pontos lidos; o x do ponto 1 termina sem espaco na linha 3, coluna 2, em ',' (use ponto como separador decimal e espacos entre os valores); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"CR line ends, short", "3 0 0\r0 0\r3 4\r",
+       "3 0       0.000\r\n     5.00000\r\n     0.00000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos; o x do ponto 2 nao pode ser lido: os dados terminam na linha 3. Os valores nao lidos valem 0.\n"},
   };
   for (const auto& c : cases) {
     const outcome o = run_on(c.coord);
@@ -147,16 +218,24 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
   }
 }
 
-TEST(Run, ArgumentsOtherThanALoneOptionAreIgnored) {
+TEST(Run, ArgumentsOtherThanALoneOptionAreIgnoredAndSaidToBe) {
   // A file dropped on the program, or an option among other arguments,
-  // still gets a run.
-  for (const char* args : {"--help -x", "coord.txt", "--verbose", "-"}) {
+  // still gets a run, and hears once that its arguments were not used.
+  for (const char* args : {"--help -x", "mypoints.txt", "--verbose", "-", "a b c"}) {
     folder f;
     spit(f.path / "coord.txt", "2 0 0\n0 0\n3 4\n");
     const outcome o = run_in(f.path, "", args);
     EXPECT_EQ(o.status, 1) << args;
     EXPECT_EQ(o.out, "") << args;
     EXPECT_EQ(o.dmatrix, "2 0       0.000\r\n     5.00000\r\n") << args;
+    const std::string notice = console(
+        "\nArgumentos da linha de comando nao sao usados: o programa le coord.txt e grava dmatrix.txt na pasta "
+        "atual.\n");
+    if (wrapper.empty()) {
+      EXPECT_EQ(o.err, notice) << args;
+    } else {
+      EXPECT_NE(o.err.find(notice), std::string::npos) << args << ": " << o.err;
+    }
   }
 }
 
@@ -182,10 +261,10 @@ TEST(Run, HelpAndVersionTouchNoFile) {
   }
   folder f;
   const std::string help = run_in(f.path, "", "--help").out;
-  // It names the further reading the user has: the manual page, or on
-  // Windows the README.txt unpacked beside the program.
-  const char* more = windows_binary ? "See README.txt beside dmatrix.exe." : "See the manual page dmatrix(1).";
-  for (const char* part : {"coord.txt", "dmatrix.txt", "standard error", "status of a run is 1", more})
+  // The manual page, or on Windows the page beside the program, and not
+  // the other.
+  for (const char* part : {"coord.txt", "dmatrix.txt", "standard error", "status of a run is 1",
+                           windows_binary ? "README.txt" : "dmatrix(1)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(help.find(windows_binary ? "dmatrix(1)" : "README.txt"), std::string::npos) << help;
 }

@@ -301,7 +301,8 @@ struct outcome {
 constexpr std::uint32_t sentinel = 0x7FA5A5A5u;
 
 // mode: 0 = whole buffer, 1 = one byte per refill, 2 = random chunks
-inline outcome run_fast(bool real, const unsigned char* p, std::size_t n, int mode) {
+// With `t` the traced scan, which must take and read the same.
+inline outcome run_fast(bool real, const unsigned char* p, std::size_t n, int mode, scan_trace* t = nullptr) {
   feeder f{p, n, 0, mode == 1 ? std::size_t{1} : std::size_t{0}, n * 2654435761u};
   source s;
   if (mode == 0) {
@@ -315,11 +316,11 @@ inline outcome run_fast(bool real, const unsigned char* p, std::size_t n, int mo
   outcome o{};
   if (real) {
     float v = std::bit_cast<float>(sentinel);
-    o.ok = scan_real(s, v);
+    o.ok = t != nullptr ? scan_real(s, v, *t) : scan_real(s, v);
     o.bits = std::bit_cast<std::uint32_t>(v);
   } else {
     std::int32_t v = static_cast<std::int32_t>(sentinel);
-    o.ok = scan_int(s, v);
+    o.ok = t != nullptr ? scan_int(s, v, *t) : scan_int(s, v);
     o.bits = static_cast<std::uint32_t>(v);
   }
   const std::size_t delivered = mode == 0 ? n : f.pos;
@@ -373,12 +374,31 @@ inline std::string check_text(rng& g, const std::string& t, std::uint64_t& token
     const bool real = !coin(g, 15);
     const std::size_t n = t.size() - pos;
     const outcome want = run_ref(real, p + pos, n);
-    for (int mode = 0; mode < 3; ++mode) {
-      const outcome got = run_fast(real, p + pos, n, mode);
-      if (!(got == want)) {
+    // What the trace must say, from the reference's account: the bytes a
+    // failed scan used up after the white space, and a taken real whose
+    // token ends in an exponent marker, or in a marker and its sign.
+    std::size_t space = 0;
+    while (space < n && (p[pos + space] == ' ' || (p[pos + space] >= 0x09 && p[pos + space] <= 0x0D))) ++space;
+    const std::size_t used = want.consumed - space;
+    const auto marker = [&](std::size_t k) { return p[pos + k] == 'e' || p[pos + k] == 'E'; };
+    const auto sign = [&](std::size_t k) { return p[pos + k] == '+' || p[pos + k] == '-'; };
+    const bool bare = real && want.ok &&
+                      (marker(want.consumed - 1) || (used >= 2 && sign(want.consumed - 1) && marker(want.consumed - 2)));
+    for (int mode = 0; mode < 6; ++mode) {
+      scan_trace trace;
+      const outcome got = run_fast(real, p + pos, n, mode % 3, mode < 3 ? nullptr : &trace);
+      bool agrees = got == want;
+      if (mode >= 3 && !want.ok) agrees = agrees && trace.used == static_cast<int>(used) && (used == 0 || trace.first == p[pos + space]);
+      if (mode >= 3 && want.ok) {
+        const int marker_used = bare && sign(want.consumed - 1) ? 2 : 1;
+        agrees = agrees && trace.bare_exponent == bare &&
+                 (!bare || (trace.used == marker_used && trace.first == p[pos + want.consumed - marker_used]));
+      }
+      if (!agrees) {
         std::ostringstream s;
         s << (real ? "scan_real" : "scan_int") << " mode " << mode << " on " << show(t.substr(pos))
-          << ": fast " << show(got) << " ref " << show(want);
+          << ": fast " << show(got) << " ref " << show(want) << ", trace used " << trace.used << " first "
+          << trace.first << " bare " << trace.bare_exponent;
         return s.str();
       }
     }

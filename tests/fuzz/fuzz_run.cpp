@@ -22,10 +22,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "coord_file.hpp"
+#include "coord_notice.hpp"
+#include "fail.hpp"
 #include "dmatrix_file.hpp"
 #include "newton_sqrt.hpp"
 #include "fixed_point.hpp"
@@ -43,22 +46,86 @@ constexpr std::int32_t max_points = 300;
 }
 
 // The reference reader: offsets into the data, a read stopping at its
-// first value that cannot be taken.
+// first value that cannot be taken.  It also keeps, from the rules alone,
+// the first place where the text is not what the reads expect (a value
+// not read, text that runs on into a byte that is no white space, an
+// exponent marker with no digit after it, data after a count of 0) and
+// what the reads after it did.
+struct model_odd {
+  dmatrix::slip kind = dmatrix::slip::none;
+  std::int64_t value = -1;
+  std::size_t offset = 0;
+  bool later = false;
+  bool went_on = false;
+};
+
+bool model_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
 struct model_reader {
   const unsigned char* p;
   std::size_t n;
   std::size_t at = 0;
+  model_odd odd;
+  std::int64_t value = 0;  // the next value's place in the order of reading
+
+  std::size_t skip() const {
+    std::size_t k = at;
+    while (k < n && model_space(p[k])) ++k;
+    return k;
+  }
+  // Keeps the first odd place of a read from `start` (its token's first
+  // byte) to `at`; or counts it as a read after that place.
+  void account(bool ok, std::size_t start) {
+    const std::int64_t v = value++;
+    if (odd.kind != dmatrix::slip::none) {
+      odd.later = true;
+      if (ok) odd.went_on = true;
+      return;
+    }
+    if (!ok) {
+      odd.value = v;
+      if (at > start) {
+        odd.kind = dmatrix::slip::failed;
+        odd.offset = start;
+      } else {
+        odd.kind = start == n ? dmatrix::slip::ended : dmatrix::slip::failed;
+        odd.offset = start;
+      }
+      return;
+    }
+    // A token that ends in a marker, or in a marker and its sign, has an
+    // exponent with no digits (a taken token's sign at its end can only
+    // be the exponent's).
+    const std::size_t len = at - start;
+    const auto marker = [&](std::size_t k) { return p[k] == 'e' || p[k] == 'E'; };
+    if (len >= 1 && marker(at - 1)) {
+      odd = {dmatrix::slip::bare_exponent, v, at - 1};
+    } else if (len >= 2 && (p[at - 1] == '+' || p[at - 1] == '-') && marker(at - 2)) {
+      odd = {dmatrix::slip::bare_exponent, v, at - 2};
+    } else if (at < n && !model_space(p[at])) {
+      odd = {dmatrix::slip::ran_on, v, at};
+    }
+  }
   bool real(float& v) {
+    const std::size_t start = skip();
     const auto r = dmatrix::ref::scan_real(p + at, n - at);
     at += r.consumed;
     if (r.ok) v = std::bit_cast<float>(r.bits);
+    account(r.ok, start);
     return r.ok;
   }
   bool integer(std::int32_t& v) {
+    const std::size_t start = skip();
     const auto r = dmatrix::ref::scan_int(p + at, n - at);
     at += r.consumed;
     if (r.ok) v = r.value;
+    account(r.ok, start);
     return r.ok;
+  }
+  // With a count of 0 the data after the header is looked at.
+  void past_empty_header() {
+    const std::size_t k = skip();
+    if (odd.kind == dmatrix::slip::none && k < n) odd = {dmatrix::slip::extra, dmatrix::x_value(0), k};
   }
 };
 
@@ -79,14 +146,20 @@ int coord_fd() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The model's view of the data: it ends at the first Ctrl-Z.
   const auto* stop = static_cast<const std::uint8_t*>(std::memchr(data, 0x1A, size));
-  model_reader m{data, stop == nullptr ? size : static_cast<std::size_t>(stop - data)};
+  model_reader m{data, stop == nullptr ? size : static_cast<std::size_t>(stop - data), 0, {}, 0};
   std::int32_t n = 0, aux_int = 0;
   float aux_real = 0.0f;
-  if (m.integer(n) && m.integer(aux_int)) m.real(aux_real);
+  int header_values = 0;
+  if (m.integer(n) && ++header_values && m.integer(aux_int) && ++header_values && m.real(aux_real)) {
+    ++header_values;
+    if (n == 0) m.past_empty_header();
+  }
   const std::int32_t count = n < 0 ? 0 : std::min(n, max_points);
   std::vector<float> mx(static_cast<std::size_t>(count)), my(static_cast<std::size_t>(count));
+  std::int32_t whole = 0;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (m.real(mx[static_cast<std::size_t>(i)])) m.real(my[static_cast<std::size_t>(i)]);
+    m.value = dmatrix::x_value(i);
+    if (m.real(mx[static_cast<std::size_t>(i)]) && m.real(my[static_cast<std::size_t>(i)])) ++whole;
   }
 
   // The tool's reader, on the same bytes as a file.
@@ -100,15 +173,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dmatrix::open_coords(input, path);
   std::int32_t rn = 0, raux_int = 0;
   float raux_real = 0.0f;
-  dmatrix::odd_place odd;
-  dmatrix::read_header(input.in, rn, raux_int, raux_real, odd);
+  dmatrix::reading_report report;
+  dmatrix::read_header(input, report, rn, raux_int, raux_real);
   if (rn != n || raux_int != aux_int || std::bit_cast<std::uint32_t>(raux_real) != std::bit_cast<std::uint32_t>(aux_real)) {
     mismatch("header values");
   }
   float* cx = dmatrix::obtain_coords(count, "cx");
   float* cy = dmatrix::obtain_coords(count, "cy");
-  for (std::int32_t i = 0; i < count; ++i) dmatrix::read_point(input.in, cx[i], cy[i], odd);
+  dmatrix::read_points(input, report, count, cx, cy);
   dmatrix::close_coords(input);
+
+  // The report against the model: the counts, the odd place, and whether
+  // the reads after it stopped or went on; then what the notice says of
+  // them, its places given as byte numbers.
+  const model_odd& want_odd = m.odd;
+  const dmatrix::odd_place& got_odd = report.odd;
+  if (report.header_values != header_values || report.points != whole) mismatch("values taken");
+  if (got_odd.kind != want_odd.kind) mismatch("kind of the odd place");
+  if (want_odd.kind != dmatrix::slip::none) {
+    if (got_odd.value != want_odd.value || got_odd.offset != want_odd.offset) mismatch("odd place");
+    const int byte = want_odd.kind == dmatrix::slip::ended ? -1 : data[want_odd.offset];
+    if (got_odd.byte != byte) mismatch("odd byte");
+    if (report.later != want_odd.later || report.went_on != want_odd.went_on) mismatch("reads after the odd place");
+    static dmatrix::notice_text notice;
+    dmatrix::compose_notice(report, dmatrix::place_finder{}, notice);
+    const std::string_view text(notice.text, notice.size);
+    const bool told = want_odd.kind != dmatrix::slip::ended && want_odd.kind != dmatrix::slip::extra && want_odd.later;
+    if ((text.find(dmatrix::note_went_on) != std::string_view::npos) != (told && want_odd.went_on) ||
+        (text.find(dmatrix::note_stopped) != std::string_view::npos) != (told && !want_odd.went_on)) {
+      mismatch("notice: stopped or went on");
+    }
+    if (want_odd.kind != dmatrix::slip::ended &&
+        text.find(" no byte numero " + std::to_string(want_odd.offset + 1) + " do arquivo") == std::string_view::npos) {
+      mismatch("notice: place");
+    }
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     const auto k = static_cast<std::size_t>(i);
     if (std::bit_cast<std::uint32_t>(cx[i]) != std::bit_cast<std::uint32_t>(mx[k]) ||
