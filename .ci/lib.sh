@@ -424,8 +424,8 @@ wine_start() {
 # windows_zip BUILD_DIR SUFFIX [WRAPPER]: cpack -G ZIP makes
 # dmatrix-<version>-SUFFIX.zip holding one folder with dmatrix.exe,
 # README.txt, LICENSE.txt and coord.txt (the Windows user's page of that
-# build, packaging/README-SUFFIX.txt, LICENSE and the example, each with
-# CR LF line ends).
+# build, filled in from packaging/README-windows.txt.in, LICENSE and the
+# example, each with CR LF line ends).
 # With WRAPPER, the unpacked program runs there on its example and writes
 # what the native build writes.
 windows_zip() {
@@ -442,20 +442,20 @@ windows_zip() {
   [ "$contents" = "./$name/LICENSE.txt ./$name/README.txt ./$name/coord.txt ./$name/dmatrix.exe " ] ||
     { echo "unexpected contents of $name.zip"; return 1; }
   sed 's/$/\r/' example/coord.txt | cmp - "$zip_build/unpacked/$name/coord.txt"
-  sed 's/$/\r/' "packaging/README-$zip_suffix.txt" | cmp - "$zip_build/unpacked/$name/README.txt"
+  sed 's/$/\r/' "$zip_build/windows-page.txt" | cmp - "$zip_build/unpacked/$name/README.txt"
   # The page of this variant and version: its title names both.
   head -n 1 "$zip_build/unpacked/$name/README.txt" | tr -d '\r' |
     grep -qx "dmatrix $version for ${zip_suffix#win}-bit Windows" ||
     { echo "$name.zip: README.txt is not the page of the $zip_suffix program, version $version"; return 1; }
   sed 's/$/\r/' LICENSE | cmp - "$zip_build/unpacked/$name/LICENSE.txt"
-  echo "$name.zip: README.txt, LICENSE.txt and coord.txt are packaging/README-$zip_suffix.txt, LICENSE and the example with CR LF line ends"
+  echo "$name.zip: README.txt is the $zip_suffix page with CR LF line ends, and so are LICENSE.txt and coord.txt"
   [ -n "$zip_wrapper" ] || return 0
   run_once "$zip_build/unpacked/$name" "$zip_wrapper" ./dmatrix.exe
   mkdir "$zip_build/unpacked/native"
   cp example/coord.txt "$zip_build/unpacked/native/"
   run_once "$zip_build/unpacked/native" "$(pwd)/build/dmatrix"
   cmp "$zip_build/unpacked/native/dmatrix.txt" "$zip_build/unpacked/$name/dmatrix.txt"
-  echo "$name.zip: its dmatrix.exe writes from its coord.txt what the native build writes from the example"
+  echo "$name.zip: its dmatrix.exe writes from its coord.txt, CR LF line ends and all, the native build's dmatrix.txt"
 }
 
 # check_vector_alignment EXE OBJDUMP: the whole 64-bit program, the C and

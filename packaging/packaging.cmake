@@ -109,22 +109,25 @@ elseif(WIN32)
   # One folder to unpack: dmatrix.exe, README.txt, LICENSE.txt and the
   # example coord.txt side by side, so that the program started there at
   # once writes dmatrix.txt beside them.  README.txt is the Windows user's
-  # page of this build (packaging/README-win32.txt or -win64.txt); it, the
-  # license and the example get CR LF line ends, which every Windows
-  # editor shows as lines (the page has the user open the example in
-  # Notepad).
+  # page of this build, filled in from the one template of both programs
+  # (windows_page.cmake); it, the license and the example get CR LF line
+  # ends, which every Windows editor shows as lines.
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_page.cmake)
+  function(dmatrix_crlf from to)
+    file(READ ${from} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${to} "${content}")
+  endfunction()
+  set(dmatrix_zip ${CMAKE_CURRENT_BINARY_DIR}/zip)
   math(EXPR dmatrix_bits "${CMAKE_SIZEOF_VOID_P} * 8")
-  foreach(dmatrix_text packaging/README-win${dmatrix_bits}.txt LICENSE example/coord.txt)
-    file(READ ${dmatrix_text} dmatrix_content)
-    string(REPLACE "\n" "\r\n" dmatrix_content "${dmatrix_content}")
-    get_filename_component(dmatrix_name ${dmatrix_text} NAME_WE)
-    string(REGEX REPLACE "-win[0-9]+$" "" dmatrix_name "${dmatrix_name}")
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${dmatrix_name}.txt "${dmatrix_content}")
-  endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/README-win${dmatrix_bits}.txt LICENSE
-    example/coord.txt)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
-    ${CMAKE_CURRENT_BINARY_DIR}/coord.txt DESTINATION .)
+  dmatrix_windows_page(${dmatrix_bits} ${PROJECT_VERSION} ${CMAKE_CURRENT_BINARY_DIR}/windows-page.txt)
+  dmatrix_crlf(${CMAKE_CURRENT_BINARY_DIR}/windows-page.txt ${dmatrix_zip}/README.txt)
+  dmatrix_crlf(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${dmatrix_zip}/LICENSE.txt)
+  dmatrix_crlf(${CMAKE_CURRENT_SOURCE_DIR}/example/coord.txt ${dmatrix_zip}/coord.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    packaging/windows_page.cmake LICENSE example/coord.txt)
+  install(FILES ${dmatrix_zip}/README.txt ${dmatrix_zip}/LICENSE.txt ${dmatrix_zip}/coord.txt DESTINATION .)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_PACKAGE_FILE_NAME dmatrix-${PROJECT_VERSION}-win64)
   else()

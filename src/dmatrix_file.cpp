@@ -13,6 +13,7 @@
 #endif
 
 #include "fail.hpp"
+#include "progress.hpp"
 
 namespace dmatrix {
 
@@ -140,10 +141,12 @@ char* write_pieces(dmatrix_file& f, char* end) {
     f.len -= whole;
     std::memmove(f.buf, f.buf + whole, f.len);
   }
+  note_progress(f.written);
   return f.buf + f.len;
 }
 
 int close_dmatrix(dmatrix_file& f) {
+  end_progress();
   flush_dmatrix(f);
   if (std::fflush(f.file) != 0) write_failed(f);
   give_back_blocks(f);
@@ -174,6 +177,7 @@ void expect_lines(dmatrix_file& f, std::uint64_t lines) {
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t now = f.written + f.len;
   f.expected = lines > (most - now) / shortest_line ? most : now + lines * shortest_line;
+  start_progress(f.written, f.expected);
 }
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real) {

@@ -54,13 +54,16 @@ void open_dmatrix(dmatrix_file& f, const char* path);
 // is written out more often.
 void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap = 0, std::size_t piece = 0);
 
-// Writes what is buffered, flushes and closes; returns 0.
+// Erases the progress line, if shown; writes what is buffered, flushes
+// and closes; returns 0.
 int close_dmatrix(dmatrix_file& f);
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real);
 
 // The file will get at least `lines` more distance lines, each at least
-// shortest_line bytes, after what it has now.
+// shortest_line bytes, after what it has now.  Their writing starts here:
+// on a terminal its progress is shown from now on (progress.hpp), until
+// the file is closed.
 void expect_lines(dmatrix_file& f, std::uint64_t lines);
 
 // The field of a distance is at least 12 characters wide, and the line
@@ -73,6 +76,7 @@ void flush_dmatrix(dmatrix_file& f);
 // Makes room in a buffer filled up to `end`: writes its whole pieces and
 // moves what is left over, less than a piece, to its start (all of it
 // when it holds less than a piece); returns where the next byte goes.
+// The progress line is redrawn here when it is due, never on a line.
 char* write_pieces(dmatrix_file& f, char* end);
 
 // Room one line needs in the buffer.

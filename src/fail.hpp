@@ -69,12 +69,22 @@ inline constexpr std::string_view note_arguments =
     "\nArgumentos da linha de comando nao sao usados: o programa le coord.txt e grava dmatrix.txt na pasta "
     "atual.\n";
 
+// The warning of a dmatrix.txt that cannot fit, on standard error: the
+// first words and the size the file will at least reach, then the free
+// space, the file-size limit or both, then the last words.  It is no
+// failure either: a file system that compresses may still hold the file.
+inline constexpr std::string_view note_no_room = "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos ";
+inline constexpr std::string_view note_disk_free = " livres no disco";
+inline constexpr std::string_view note_file_limit = "o limite de tamanho de arquivo e ";
+inline constexpr std::string_view note_goes_on = ". A gravacao continua.\n";
+
 // Prints `text` on standard error; the run goes on, whether the text
 // could be written or not.
 void warn(std::string_view text);
 
-// Prints `text` on standard output and ends the process (status 1)
-// through the standard exit path, which flushes every open stream.
+// Prints `text` on standard output, on a line of its own, and ends the
+// process (status 1) through the standard exit path, which flushes every
+// open stream.
 [[noreturn]] void fail(std::string_view text);
 
 }  // namespace dmatrix

@@ -2,6 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "fail.hpp"
 #include "run.hpp"
 
@@ -19,6 +24,9 @@ constexpr const char usage[] =
     "A run prints nothing when it succeeds and one message on standard output\n"
     "when it fails.  A coord.txt that is short or malformed is told on\n"
     "standard error, and the run goes on with the values not read as 0.\n"
+    "On standard error too: a warning when dmatrix.txt cannot fit the free\n"
+    "space or the file-size limit, and, on a terminal, the progress of a\n"
+    "long run, erased when it ends.\n"
     "The exit status of a run is 1, whether it succeeds or not.\n"
     "\n"
     "  -h, --help, /?   show this help and exit\n"
@@ -45,6 +53,18 @@ bool answered(const char* arg) {
   return false;
 }
 
+// A descriptor among 0, 1 and 2 that the caller left closed would be taken
+// by the next file opened, dmatrix.txt among them, and a message or notice
+// meant for the console would then be written into it: each closed one is
+// held by /dev/null instead, so that what is said there goes nowhere.
+void hold_standard_descriptors() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) == -1) return;
+  }
+#endif
+}
+
 }  // namespace
 
 // Any argument but a lone request for help or the version is ignored (a
@@ -52,6 +72,7 @@ bool answered(const char* arg) {
 // status is 1 after every run, a successful one included: callers rely on
 // it.
 int main(int argc, char** argv) {
+  hold_standard_descriptors();
   if (argc == 2 && answered(argv[1])) return std::fflush(stdout) == 0 ? 0 : 1;
 #ifdef SIGXFSZ
   // Past a file-size limit a write then fails, and is reported as a full

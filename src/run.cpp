@@ -8,6 +8,7 @@
 #include "coord_notice.hpp"
 #include "dmatrix_file.hpp"
 #include "fail.hpp"
+#include "file_room.hpp"
 #include "fixed_point.hpp"
 #include "pair_loop.hpp"
 
@@ -71,6 +72,7 @@ int build_distance_matrix() {
   write_header(out, n, aux_int, aux_real);
   expect_lines(out,
                n < 2 ? 0 : static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n - 1) / 2);
+  tell_if_no_room(out);
   write_distances(out, n, cx, cy);
   const int closed = close_dmatrix(out);
   std::free(cy);

@@ -16,15 +16,32 @@
 # Every mismatch is listed; any fails the test.
 cmake_minimum_required(VERSION 3.20)
 
-set(documents README.md packaging/dmatrix.1 packaging/README-win32.txt packaging/README-win64.txt)
+# The Windows pages are checked as each archive ships them, filled in from
+# their one template.
+include("${TOP}/packaging/windows_page.cmake")
+set(pages "${CMAKE_CURRENT_BINARY_DIR}/docs-test-pages")
+file(REMOVE_RECURSE "${pages}")
+dmatrix_windows_page(32 "${VERSION}" "${pages}/README-win32.txt")
+dmatrix_windows_page(64 "${VERSION}" "${pages}/README-win64.txt")
+set(documents README.md packaging/dmatrix.1 "${pages}/README-win32.txt" "${pages}/README-win64.txt")
 set(problems "")
+
+# A document's path: from the top of the tree, or a page made above.
+function(document_path document out)
+  if(IS_ABSOLUTE "${document}")
+    set(${out} "${document}" PARENT_SCOPE)
+  else()
+    set(${out} "${TOP}/${document}" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # The text of a document with its markup taken off where it could split a
 # message: the manual page's font escapes, its escaped characters and the
 # macro names and quotes around highlighted words; then every run of white
 # space (line breaks among it) one blank.
 function(flat_text document out)
-  file(READ "${TOP}/${document}" text)
+  document_path("${document}" path)
+  file(READ "${path}" text)
   if(document MATCHES "\\.1$")
     string(REGEX REPLACE "\\\\f[BIRP]" "" text "${text}")
     string(REPLACE "\\-" "-" text "${text}")
@@ -63,7 +80,8 @@ function(block_in document file what)
   file(READ "${file}" lines)
   string(REPLACE "\r\n" "\n" lines "${lines}")
   string(REGEX REPLACE "\n$" "" lines "${lines}")
-  file(READ "${TOP}/${document}" text)
+  document_path("${document}" path)
+  file(READ "${path}" text)
   string(REPLACE "\r\n" "\n" text "${text}")
   if(document MATCHES "\\.1$")
     set(block "\n${lines}\n")
@@ -106,7 +124,8 @@ foreach(path IN LISTS markdown)
   list(APPEND versioned "${document}")
 endforeach()
 foreach(document IN LISTS documents versioned)
-  file(READ "${TOP}/${document}" text)
+  document_path("${document}" path)
+  file(READ "${path}" text)
   string(REGEX MATCHALL "dmatrix[ _-][0-9]+\\.[0-9]+\\.[0-9]+" named "${text}")
   foreach(name IN LISTS named)
     string(REGEX REPLACE "^dmatrix[ _-]" "" number "${name}")

@@ -126,7 +126,12 @@ inline outcome run_in(const fs::path& dir, const std::string& limit = "", const 
 // them, with `limits.file` bytes (rounded down to 512) as its file-size
 // limit and `limits.address` bytes as its address-space limit where they
 // are not 0, and with standard error a pipe whose reader has gone when
-// `limits.stderr_gone` is set (nothing is read back from it then).  The
+// `limits.stderr_gone` is set (nothing is read back from it then), or
+// the file of standard output when `limits.one_file` is set (both then
+// come back in `out`, in the order they were written); with
+// `limits.closed` (1 or 2) it starts with that descriptor closed, as a
+// caller that closed it leaves it, and only the other stream is read
+// back.  The
 // figure is the high-water mark of the child process, which includes
 // what the test process held when it forked, so it bounds the binary's
 // own peak from above.
@@ -139,6 +144,8 @@ struct child_limits {
   rlim_t file = 0;
   rlim_t address = 0;
   bool stderr_gone = false;
+  bool one_file = false;
+  int closed = -1;
 };
 
 inline measured run_limited(const fs::path& dir, const child_limits& limits) {
@@ -157,10 +164,13 @@ inline measured run_limited(const fs::path& dir, const child_limits& limits) {
       if (pipe(ends) != 0) _exit(127);
       close(ends[0]);
       err = ends[1];
+    } else if (limits.one_file) {
+      err = out;
     } else {
       err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (limits.closed >= 0) close(limits.closed);
     const struct rlimit address = {limits.address, limits.address};
     if (limits.address != 0 && setrlimit(RLIMIT_AS, &address) != 0) _exit(127);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
@@ -170,8 +180,8 @@ inline measured run_limited(const fs::path& dir, const child_limits& limits) {
   struct rusage use {};
   if (pid < 0 || wait4(pid, &raw, 0, &use) != pid) return m;
   m.run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
-  m.run.out = slurp(dir / ".stdout");
-  if (!limits.stderr_gone) m.run.err = slurp(dir / ".stderr");
+  if (limits.closed != 1) m.run.out = slurp(dir / ".stdout");
+  if (!limits.stderr_gone && !limits.one_file && limits.closed != 2) m.run.err = slurp(dir / ".stderr");
   std::error_code ec;
   if (fs::is_regular_file(dir / "dmatrix.txt", ec)) m.run.dmatrix = slurp(dir / "dmatrix.txt");
   m.peak_kib = use.ru_maxrss;
@@ -186,6 +196,46 @@ inline outcome run_on(const std::string& coord) {
   folder f;
   spit(f.path / "coord.txt", coord);
   return run_in(f.path);
+}
+
+// A coord.txt of `n` points a few hundred units apart or less, the same on
+// every call, header "n 3 0.5"; `tail` (of `tail_points` more points) goes
+// after them.
+inline std::string spread_points(int n, const std::string& tail = "", int tail_points = 0) {
+  std::string coord = std::to_string(n + tail_points) + " 3 0.5\n";
+  for (int i = 0; i < n; ++i) coord += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
+  return coord + tail;
+}
+
+// Whether a file system of our own can be mounted here, for one run: a
+// tmpfs in a mount namespace of the run's own, which the superuser on
+// Linux can make.
+inline bool small_disk_mountable() {
+  folder probe;
+  const std::string try_mount = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + probe.path.string() +
+                                "\"' > /dev/null 2>&1";
+  return std::system(try_mount.c_str()) == 0;
+}
+
+// Runs the binary on `coord` in a 64 KiB tmpfs of its own (see
+// small_disk_mountable).  Standard output and standard error go to the
+// folder `dir` around it, and dmatrix.txt is copied there, since the mount
+// ends with the run.
+inline outcome run_on_small_disk(const fs::path& dir, const std::string& coord) {
+  fs::create_directory(dir / "disk");
+  spit(dir / "coord.txt", coord);
+  const std::string d = dir.string();
+  const std::string cmd = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + d + "/disk\" && cd \"" + d +
+                          "/disk\" && cp ../coord.txt . && \"" + binary + "\" > ../.stdout 2> ../.stderr; s=$?; " +
+                          "cp dmatrix.txt ../dmatrix.txt; exit $s'";
+  const int raw = std::system(cmd.c_str());
+  outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = slurp(dir / ".stdout");
+  o.err = slurp(dir / ".stderr");
+  std::error_code ec;
+  if (fs::is_regular_file(dir / "dmatrix.txt", ec)) o.dmatrix = slurp(dir / "dmatrix.txt");
+  return o;
 }
 
 // An emulated console may add its own noise on standard error.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <regex>
 
 #include "e2e.hpp"
 
@@ -101,6 +102,32 @@ TEST(Faults, NoticeWithoutAReaderChangesNothing) {
   }
 }
 
+// A caller that closed standard output or standard error before starting
+// the tool gets the same dmatrix.txt: what the run says there (the room
+// warning after dmatrix.txt is created, a failure message) goes nowhere,
+// never into the file that would take the free descriptor.
+TEST(Faults, ClosedConsoleWritesNothingIntoTheFile) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the closed descriptors do not pass through the wrapper";
+  const struct {
+    const char* coord;
+    rlim_t file_limit;
+    int closed;
+  } cases[] = {
+      {"300 0 0\n0 0\n3,5 4\n", 4096, 2},  // the notice, the room warning and the gravado message
+      {"3 0 0\n0 0\n1e39 0\n1e39 1\n", 0, 1},  // the square-root message after two lines
+  };
+  for (const auto& c : cases) {
+    folder f;
+    spit(f.path / "coord.txt", c.coord);
+    const measured heard = run_limited(f.path, {.file = c.file_limit});
+    EXPECT_NE(heard.run.out + heard.run.err, "") << c.coord;  // the run has something to say
+    const measured closed = run_limited(f.path, {.file = c.file_limit, .closed = c.closed});
+    EXPECT_EQ(closed.run.status, 1) << c.coord;
+    ASSERT_TRUE(closed.run.dmatrix.has_value()) << c.coord;
+    EXPECT_EQ(closed.run.dmatrix, heard.run.dmatrix) << c.coord;
+  }
+}
+
 // The notice asks for no memory after the arrays have taken theirs: under
 // the smallest address-space limit (to 8 KiB above it) at which a
 // well-formed coord.txt of the same count runs as it does without one, a
@@ -131,7 +158,12 @@ TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
   const measured tight = run_limited(odd.path, {.file = file_limit, .address = high + 8192});
   EXPECT_EQ(tight.run.status, 1);
   EXPECT_EQ(tight.run.out, write_message);
-  EXPECT_EQ(tight.run.err, notice);
+  // The room warning that follows the notice names the disk's free
+  // space, which other programs change between the runs.
+  const auto steady = [](const std::string& err) {
+    return std::regex_replace(err, std::regex("ha [0-9.]+ [kMGTPE]?B livres"), "ha ... livres");
+  };
+  EXPECT_EQ(steady(tight.run.err), steady(notice));
   EXPECT_EQ(tight.run.dmatrix, free_run.run.dmatrix);
 }
 
@@ -191,21 +223,22 @@ TEST(Faults, DmatrixCannotBeCreated) {
 // a word, so the write returns the error.  The file keeps the bytes written
 // before the failure, a beginning of the full output, and no block asked
 // for ahead stays past its end.  The run starts as from a plain shell, with
-// the signal's default disposition.
+// the signal's default disposition.  The limit was told of on standard
+// error before the first line.
 TEST(Faults, WriteFailureOnTheFileSystem) {
   if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
-  std::string many = "400 3 0.5\n";
-  for (int i = 0; i < 400; ++i) many += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
+  const std::string many = spread_points(400);
   struct limit_case {
     const char* name;
     std::string coord;
     int blocks;  // of 512 bytes; the limit holds for standard output too,
                  // which goes to a file here, so the message needs one
+    std::string limit_said;  // the warning's figure of the limit
   };
   const limit_case cases[] = {
-      {"one block", many, 1},
-      {"the limit inside the first buffer", many, 128},
-      {"the limit past the first buffer", many, 2100},
+      {"one block", many, 1, "512 B"},
+      {"the limit inside the first buffer", many, 128, "65.5 kB"},
+      {"the limit past the first buffer", many, 2100, "1.1 MB (1075200 B)"},
   };
   for (const auto& c : cases) {
     folder full;
@@ -221,7 +254,10 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
     const outcome o = run_measured(f.path, static_cast<rlim_t>(limit)).run;
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.out, console(write_message)) << c.name;
-    expect_quiet_stderr(o);
+    const std::string need = c.limit_said.find('(') == std::string::npos ? "1.1 MB" : "1.1 MB (1117219 B)";
+    EXPECT_EQ(o.err, "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos " + need +
+                         ", mas o limite de tamanho de arquivo e " + c.limit_said + ". A gravacao continua.\n")
+        << c.name;
     ASSERT_TRUE(o.dmatrix.has_value()) << c.name;
     EXPECT_EQ(o.dmatrix->size(), limit) << c.name;
     EXPECT_EQ(*o.dmatrix, whole.dmatrix->substr(0, o.dmatrix->size())) << c.name;
@@ -237,31 +273,23 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
 // folder around it, since the mount ends with the run.
 TEST(Faults, FullFileSystem) {
   if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
-  folder probe;
-  const std::string try_mount = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + probe.path.string() +
-                                "\"' > /dev/null 2>&1";
-  if (std::system(try_mount.c_str()) != 0) GTEST_SKIP() << "no file system of our own can be mounted here";
+  if (!small_disk_mountable()) GTEST_SKIP() << "no file system of our own can be mounted here";
 
-  std::string many = "400 3 0.5\n";
-  for (int i = 0; i < 400; ++i) many += std::to_string(i * 7 % 113) + " " + std::to_string(i % 37) + ".5\n";
-  folder whole;
-  spit(whole.path / "coord.txt", many);
-  const outcome full_run = run_in(whole.path);
+  const std::string many = spread_points(400);
+  const outcome full_run = run_on(many);
   ASSERT_TRUE(full_run.dmatrix.has_value());
 
   folder f;
-  const fs::path disk = f.path / "disk";
-  fs::create_directory(disk);
-  spit(f.path / "coord.txt", many);
-  const std::string d = f.path.string();
-  const std::string cmd = "unshare -m sh -c 'mount -t tmpfs -o size=64k none \"" + d + "/disk\" && cd \"" + d +
-                          "/disk\" && cp ../coord.txt . && \"" + binary + "\" > ../.stdout 2> ../.stderr; s=$?; " +
-                          "cp dmatrix.txt ../dmatrix.txt; exit $s'";
-  const int raw = std::system(cmd.c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-  EXPECT_EQ(slurp(f.path / ".stdout"), console(write_message));
-  EXPECT_EQ(slurp(f.path / ".stderr"), "");
-  const std::string kept = slurp(f.path / "dmatrix.txt");
+  const outcome o = run_on_small_disk(f.path, many);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, console(write_message));
+  // Told of first: the free space is what the mount leaves after coord.txt
+  // (one page of 4 KiB).
+  EXPECT_EQ(o.err,
+            "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos 1.1 MB, mas ha 61.4 kB livres no disco. A "
+            "gravacao continua.\n");
+  ASSERT_TRUE(o.dmatrix.has_value());
+  const std::string& kept = *o.dmatrix;
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LT(kept.size(), 65536u);
   EXPECT_EQ(kept, full_run.dmatrix->substr(0, kept.size()));
@@ -293,6 +321,13 @@ void write_big(const fs::path& p, const std::string& head, const std::string& un
 
 constexpr long fixed_buffers_kib = 256 + 64;
 constexpr long margin_kib = 2048;
+
+// The warning that dmatrix.txt cannot fit depends on the free space of the
+// disk the tests run on (a large count writes more than a small CI disk
+// holds); its own tests fix that space.  Elsewhere it is taken out.
+std::string without_room_warning(const std::string& err) {
+  return std::regex_replace(err, std::regex("\nArquivo de dados \\[dmatrix\\.txt\\] nao cabe: [^\n]*\n"), "");
+}
 
 struct big_case {
   const char* name;
@@ -353,7 +388,7 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
     fs::remove(f.path / "coord.txt");
     EXPECT_EQ(m.run.status, 1) << c.name;
     EXPECT_EQ(m.run.out, console(c.message)) << c.name;
-    EXPECT_EQ(m.run.err, c.notice) << c.name;
+    EXPECT_EQ(without_room_warning(m.run.err), c.notice) << c.name;
     EXPECT_EQ(m.run.dmatrix, c.dmatrix) << c.name;
     const long bound = base.peak_kib + c.arrays_kib + fixed_buffers_kib + margin_kib;
     if (measure) {

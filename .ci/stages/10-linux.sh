@@ -3,7 +3,7 @@
 set -eu
 . .ci/lib.sh
 stage_time_limit 900
-need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev
+need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev python3-numpy python3-scipy
 
 # The test command is the first line of text after the README's marker
 # line "<!-- test command: ... -->", a code fence or the indent of a code

@@ -1,0 +1,33 @@
+# The Windows user's page, README.txt in each archive, is one text for
+# both programs: packaging/README-windows.txt.in, with the few facts that
+# differ between the 32-bit and the 64-bit program filled in here.
+# Included by packaging.cmake, which ships the page, and by the documents'
+# test, which holds both variants to the program.
+#
+# dmatrix_windows_page(BITS VERSION OUT): writes the page of the BITS-bit
+# program (32 or 64) of VERSION to the file OUT, with LF line ends.
+set(dmatrix_windows_page_template ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt.in)
+function(dmatrix_windows_page bits version out)
+  set(DMATRIX_BITS ${bits})
+  set(DMATRIX_VERSION ${version})
+  if(bits EQUAL 32)
+    set(DMATRIX_WHICH_PROGRAM
+"This is the 32-bit program. It runs on 32-bit and 64-bit Windows, with
+plain SSE2 code only. On 64-bit Windows take dmatrix-${version}-win64.zip
+instead: the 64-bit program is faster there, as it uses the vector
+instructions (AVX-512, AVX2) of recent processors. Both write the same
+dmatrix.txt, byte for byte.")
+    set(DMATRIX_MEMORY_LIMIT "
+        This 32-bit program also gets it for counts too large for the
+        2 GB of memory a 32-bit program has.")
+  elseif(bits EQUAL 64)
+    set(DMATRIX_WHICH_PROGRAM
+"This is the 64-bit program, for 64-bit Windows. It uses the vector
+instructions of the processor (AVX-512 or AVX2) where it has them, and
+plain SSE2 code elsewhere; the result is the same, byte for byte.")
+    set(DMATRIX_MEMORY_LIMIT "")
+  else()
+    message(FATAL_ERROR "dmatrix_windows_page: no Windows page for a ${bits}-bit program")
+  endif()
+  configure_file(${dmatrix_windows_page_template} ${out} @ONLY)
+endfunction()

@@ -1,0 +1,51 @@
+#include "units.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::string bytes(std::uint64_t v) {
+  char buf[dmatrix::max_unit_text];
+  return std::string(buf, dmatrix::format_bytes(buf, v));
+}
+
+std::string duration(std::uint64_t s) {
+  char buf[dmatrix::max_unit_text];
+  return std::string(buf, dmatrix::format_duration(buf, s));
+}
+
+// The edges of each unit, the rounding to the nearest tenth, and the
+// largest figure there is.
+TEST(Units, Bytes) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 B"},
+      {999, "999 B"},
+      {1000, "1.0 kB"},
+      {1049, "1.0 kB"},
+      {1050, "1.1 kB"},
+      {65536, "65.5 kB"},
+      {999849, "999.8 kB"},
+      {999850, "999.9 kB"},
+      {999950, "1.0 MB"},
+      {1117219, "1.1 MB"},
+      {6993019, "7.0 MB"},
+      {2799860019, "2.8 GB"},
+      {69999300019, "70.0 GB"},
+      {999999999999999999, "1.0 EB"},
+      {UINT64_MAX, "18.4 EB"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(bytes(v), text) << v;
+}
+
+TEST(Units, Durations) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0:00"},     {6, "0:06"},       {59, "0:59"},      {60, "1:00"},          {754, "12:34"},
+      {3599, "59:59"}, {3600, "1:00:00"}, {3723, "1:02:03"}, {360000, "100:00:00"},
+  };
+  for (const auto& [s, text] : cases) EXPECT_EQ(duration(s), text) << s;
+}
+
+}  // namespace
