@@ -230,6 +230,16 @@ runs_32bit() {
   [ "$probe_status" -eq 42 ]
 }
 
+# qemu's processor models for the 32-bit x86 code under qemu-i386-static
+# (QEMU_CPU): Haswell, with AVX2, FMA, BMI1 and BMI2 and the ymm state
+# saved (XGETBV), for the AVX2 path; Nehalem, without AVX, for the
+# baseline.  Each without the system features qemu's user emulation
+# lacks (process-context ids, the x2APIC, TSX, 64-bit mode...), of which
+# it would warn on standard error at every start, in the middle of the
+# tool's own messages; no program of user code reads them.
+qemu_haswell="Haswell,-pcid,-x2apic,-tsc-deadline,-hle,-rtm,-invpcid,-syscall,-lm"
+qemu_nehalem="Nehalem,-syscall,-lm"
+
 # add_i386_architecture: Debian's i386 packages can be installed (wine32:i386:
 # Wine runs a 32-bit program with the i386 build of itself).
 add_i386_architecture() {
@@ -362,15 +372,30 @@ check_no_x87() {
 # of the program's own, in namespace dmatrix (or, in position-independent
 # 32-bit Linux code, to the compiler's helper that reads the program
 # counter, __x86.get_pc_thunk.*): a call into the runtime, an indirect one,
-# or a named function that is not in the program fails the check.  From the whole program's disassembly, so that what the linker
-# kept is what is checked.
+# or a named function that is not in the program fails the check, but for
+# a few of the runtime's that divide nothing: memcpy; the allocation of
+# the AVX2 loop's buffers, once a run (operator new[] and delete[], and
+# the throw of a size too large for new[]); and 32-bit Windows' stack
+# probe, __chkstk_ms, which touches each page of a frame larger than one.
+# From the whole program's disassembly, so that what the linker kept is
+# what is checked.
 check_hot_calls() {
   hot_exe=$1 hot_objdump=$2
   shift 2
-  $hot_objdump -d -C --no-show-raw-insn "$hot_exe" | awk -v exe="$hot_exe" -v names="$*" '
-    BEGIN { n = split(names, list, " "); for (k = 1; k <= n; ++k) wanted[list[k]] = 1 }
+  hot_names=$(printf '%s,' "$@")
+  $hot_objdump -d -C --no-show-raw-insn "$hot_exe" | awk -v exe="$hot_exe" -v names="${hot_names%,}" '
+    BEGIN { n = split(names, list, ","); for (k = 1; k <= n; ++k) wanted[list[k]] = 1 }
+    # A name without its parameters (and a clone suffix such as
+    # " [clone .cold]", code of the function moved away), an anonymous
+    # namespace kept.
+    function bare(name) {
+      gsub(/\(anonymous namespace\)/, "{anonymous}", name)
+      sub(/[(+].*/, "", name)
+      gsub(/\{anonymous\}/, "(anonymous namespace)", name)
+      return name
+    }
     /^[0-9a-f]+ <.*>:$/ {
-      name = $0; sub(/^[0-9a-f]+ </, "", name); sub(/>:$/, "", name); sub(/\(.*/, "", name)
+      name = $0; sub(/^[0-9a-f]+ </, "", name); sub(/>:$/, "", name); name = bare(name)
       hot = name in wanted ? name : ""
       if (hot != "") found[hot] = 1
       next
@@ -380,11 +405,12 @@ check_hot_calls() {
       line = $0; sub(/^ *[0-9a-f]+:\t/, "", line)
       if (line !~ /^call/) next
       callee = line
-      if (callee ~ /<.*>/) { sub(/^[^<]*</, "", callee); sub(/>[^>]*$/, "", callee); sub(/[(+].*/, "", callee) }
+      if (callee ~ /<.*>/) { sub(/^[^<]*</, "", callee); sub(/>[^>]*$/, "", callee); callee = bare(callee) }
       else callee = "an indirect call (" line ")"
       if (!((hot, callee) in seen)) { seen[hot, callee] = 1; calls[hot] = calls[hot] " " callee }
       if (callee ~ /^_*(udivdi3|umoddi3|divdi3|moddi3|udivmoddi4|divmoddi4)$/) bad[++nbad] = hot ": a 64-bit division, " callee
-      else if (callee !~ /^dmatrix::/ && callee !~ /^__x86\.get_pc_thunk\./) bad[++nbad] = hot ": a call outside the program\047s own code, " callee
+      else if (callee !~ /^dmatrix::/ && callee !~ /^__x86\.get_pc_thunk\./ &&
+               callee !~ /^(memcpy|operator new\[\]|operator delete\[\]|__cxa_throw_bad_array_new_length|__chkstk_ms)$/) bad[++nbad] = hot ": a call outside the program\047s own code, " callee
     }
     END {
       for (k = 1; k <= n; ++k) {
@@ -394,8 +420,24 @@ check_hot_calls() {
       }
       for (k = 1; k <= nbad; ++k) print "  " bad[k]
       if (nbad > 0) exit 1
-      print "no 64-bit division in " names
+      printf "no 64-bit division in"
+      for (k = 1; k <= n; ++k) printf " %s%s", list[k], k < n ? "," : "\n"
     }'
+}
+
+# check_hot_calls_32bit EXE OBJDUMP: check_hot_calls on the per-line path
+# of a 32-bit x86 build, of the SSE2 baseline (the pair loop and its
+# square-root lanes) and of the AVX2 family (its two loops, the loop they
+# share, its blocks, its text, its square roots settled, and the lines it
+# leaves to the distance field).
+check_hot_calls_32bit() {
+  check_hot_calls "$1" "$2" dmatrix::write_distances_lanes dmatrix::newton_sqrt_fast_lanes \
+    dmatrix::haswell::write_distances dmatrix::haswell::write_distances_rows \
+    "dmatrix::haswell::(anonymous namespace)::pair_loop" \
+    "dmatrix::haswell::(anonymous namespace)::prepare" \
+    "dmatrix::haswell::(anonymous namespace)::note_left" \
+    "dmatrix::haswell::(anonymous namespace)::write_text" \
+    dmatrix::haswell::settle dmatrix::distance_lines
 }
 
 # wine_start ARCH LOADER SERVER: a Wine prefix of its own for win32 or
@@ -458,6 +500,23 @@ windows_zip() {
   echo "$name.zip: its dmatrix.exe writes from its coord.txt, CR LF line ends and all, the native build's dmatrix.txt"
 }
 
+# instructions_of EXE OBJDUMP: the whole program's machine code, one line
+# an instruction: the function it is in (demangled), a tab, the
+# instruction in Intel syntax, which names the size of every vector memory
+# operand (XMMWORD, YMMWORD, ZMMWORD PTR), without its address and the
+# address comments, whose symbols are no code.
+instructions_of() {
+  $2 -d -C -M intel --no-show-raw-insn "$1" | awk '
+    /^[0-9a-f]+ <.*>:$/ { sub(/^[0-9a-f]+ </, ""); sub(/>:$/, ""); symbol = $0; next }
+    !/^ *[0-9a-f]+:\t/ { next }
+    {
+      line = $0
+      sub(/^ *[0-9a-f]+:\t/, "", line)
+      sub(/ *(#|<).*$/, "", line)
+      if (line != "") print symbol "\t" line
+    }'
+}
+
 # check_vector_alignment EXE OBJDUMP: the whole 64-bit program, the C and
 # C++ runtime linked into it included, holds no instruction that faults on
 # a memory operand aligned to 16 bytes only, and does hold ymm and zmm
@@ -480,14 +539,9 @@ windows_zip() {
 # which names the size of every vector memory operand (XMMWORD, YMMWORD,
 # ZMMWORD PTR).
 check_vector_alignment() {
-  $2 -d -C -M intel --no-show-raw-insn "$1" | awk -v exe="$1" '
-    /^[0-9a-f]+ <.*>:$/ { sub(/^[0-9a-f]+ </, ""); sub(/>:$/, ""); symbol = $0; next }
-    !/^ *[0-9a-f]+:\t/ { next }
+  instructions_of "$1" "$2" | awk -F '\t' -v exe="$1" '
     {
-      line = $0
-      sub(/^ *[0-9a-f]+:\t/, "", line)
-      sub(/ *(#|<).*$/, "", line)  # the address comments, whose symbols are no code
-      if (line == "") next
+      symbol = $1; line = $2
       ++instructions
       if (line ~ /ymm[0-9]|YMMWORD/) ++ymm
       if (line ~ /zmm[0-9]|ZMMWORD/) ++zmm
@@ -510,6 +564,77 @@ check_vector_alignment() {
       if (instructions == 0) { print "no code disassembled"; exit 1 }
       if (nbad > 0) exit 1
       if (ymm == 0 || zmm == 0) { print "no ymm or no zmm code: the wide paths are not built in"; exit 1 }
+    }'
+}
+
+# check_vector_alignment_32 EXE OBJDUMP: the whole 32-bit Windows program,
+# its runtime included, holds the AVX2 family's ymm code and no zmm code,
+# and every instruction that faults on a misaligned memory operand is
+# either on static data or in a function that realigns its own stack to at
+# least the operand's size.
+#
+# A 32-bit Windows thread's stack is guaranteed 4-byte alignment only
+# (Wine gives more, so a run under Wine proves nothing): a function that
+# keeps a vector in an aligned stack slot must realign its frame itself
+# (and esp,-16 for an xmm slot, and esp,-32 or more for a ymm one), which
+# the compiler does for each function that needs it.  Those instructions
+# are the aligned moves with a memory operand (movaps, movapd, movdqa,
+# movntps, movntpd, movntdq, movntdqa, legacy or VEX, any width), the
+# legacy SSE instructions other than the unaligned moves with an XMMWORD
+# memory operand (a packed subtraction from a stack slot, say: unlike
+# their VEX forms they need 16 bytes), the xsave family, movdir64b and
+# enqcmd.  An absolute operand (ds:0x...) is static data, placed by the
+# linker at the alignment the compiler asked for; any other operand
+# counts as the stack of the function it is in, or as memory whose
+# alignment the compiler knows only from that function's frame.  The
+# code of a function moved away ("[clone .cold]") runs in its frame.
+check_vector_alignment_32() {
+  instructions_of "$1" "$2" | awk -F '\t' -v exe="$1" '
+    {
+      symbol = $1; line = $2
+      function_name = symbol; sub(/ \[clone [^]]*\]$/, "", function_name)
+      ++instructions
+      if (line ~ /ymm[0-9]|YMMWORD/) ++ymm
+      if (line ~ /zmm[0-9]|ZMMWORD/) ++zmm
+      if (line ~ /^and +esp,0xffffff[0-9a-f]0$/) {
+        mask = substr(line, length(line) - 1)
+        size = mask == "f0" ? 16 : mask == "e0" ? 32 : mask == "c0" ? 64 : mask == "80" ? 128 : 256
+        if (size > realigned[function_name]) realigned[function_name] = size
+        next
+      }
+      if (line !~ /\[|PTR ds:0x/) next
+      padded = " " line " "
+      split(line, word, " ")
+      need = 0
+      if (padded ~ /[ \t](v?mova(ps|pd)|v?movdqa(32|64)?|v?movnt(ps|pd|dq|dqa))[ \t]/)
+        need = line ~ /ZMMWORD/ ? 64 : line ~ /YMMWORD/ ? 32 : 16
+      else if (line ~ /XMMWORD PTR/ && word[1] !~ /^(v|movups$|movupd$|movdqu$|lddqu$)/) need = 16
+      else if (padded ~ /[ \t](xsave|xrstor|xsaveopt|xsavec|xsaves|xrstors)[ \t]|[ \t](movdir64b|enqcmds?)[ \t]/) need = 64
+      if (need == 0) next
+      if (line !~ /\[/) { ++static; next }
+      ++framed
+      at[framed] = function_name; needs[framed] = need; text[framed] = symbol ": " line
+    }
+    END {
+      printf "%s: %d instructions, %d on ymm, %d on zmm\n", exe, instructions, ymm, zmm
+      for (k = 1; k <= framed; ++k) {
+        if (realigned[at[k]] >= needs[k]) { ++in_realigned; continue }
+        bad[++nbad] = text[k] " (needs " needs[k] " bytes, the function realigns its stack to " \
+          (realigned[at[k]] ? realigned[at[k]] : "nothing") ")"
+      }
+      printf "instructions needing an aligned memory operand: %d on static data, %d in functions that realign their stack to its size, %d elsewhere\n", static, in_realigned, nbad
+      for (k = 1; k <= nbad && k <= 20; ++k) print "  " bad[k]
+      if (nbad > 20) print "  ... and " nbad - 20 " more"
+      printf "functions that realign their stack: %d to 16 bytes, %d to 32 or more\n", count_realigned(16), count_realigned(32)
+      if (instructions == 0) { print "no code disassembled"; exit 1 }
+      if (nbad > 0) exit 1
+      if (ymm == 0) { print "no ymm code: the AVX2 family is not built in"; exit 1 }
+      if (zmm != 0) { print "zmm code in a 32-bit program, which has no AVX-512 family"; exit 1 }
+    }
+    function count_realigned(size,   f, c) {
+      c = 0
+      for (f in realigned) if (size == 16 ? realigned[f] == 16 : realigned[f] >= size) ++c
+      return c
     }'
 }
 
@@ -543,12 +668,16 @@ same_core_code() {
 # its message ("this processor cannot run the ... path"), and the native
 # build of this machine skips the same test with the same message.  A skip
 # of the cross build alone (the emulator hiding a feature of the
-# processor, say) is a platform difference, and fails.  Each test's result
-# is read from ctest's JUnit report, with what the test wrote.  Prints each
-# test's result, then for each path of the pair loop whether its tests ran
-# or were skipped.
+# processor, say) is a platform difference, and fails.  With LACKS, the
+# name of a family the emulated processor is chosen to lack (a model of
+# qemu's without AVX2, for the baseline path), the skips of that family's
+# tests are the point, and the native build is not asked; but at least
+# one of them must be skipped, or the emulated processor reported the
+# family after all.  Each test's result is read from ctest's JUnit
+# report, with what the test wrote.  Prints each test's result, then for
+# each path of the pair loop whether its tests ran or were skipped.
 unit_tests_all_ran() {
-  dir=$1 name=$2
+  dir=$1 name=$2 lacks=${3:-}
   echo "+ unit tests of $name"
   log=$dir/unit-tests.log
   report=$dir/unit-tests.xml
@@ -585,12 +714,18 @@ unit_tests_all_ran() {
     echo "unit tests of $name: not all passed"
     return 1
   fi
+  lacking_skipped=0
   while read -r test result reason; do
     [ "$result" = Passed ] && continue
     if [ "$result" != Skipped ] || [ "$reason" = - ]; then
       echo "$test: $result under $name, and not for a path this processor lacks"
       return 1
     fi
+    # The family's own path, or one of its forms (haswell_rows).
+    case $reason in
+      "this processor cannot run the $lacks path" | "this processor cannot run the ${lacks}_"*" path")
+        if [ -n "$lacks" ]; then lacking_skipped=$((lacking_skipped + 1)); continue; fi ;;
+    esac
     cmake --build build --target unit_tests
     native=$(./build/tests/unit_tests --gtest_filter="$test" 2>&1 || true)
     if ! echo "$native" | grep -q '^\[  SKIPPED \] 1 test' || ! echo "$native" | grep -qx "$reason"; then
@@ -599,7 +734,11 @@ unit_tests_all_ran() {
       return 1
     fi
   done < "$results"
-  awk -v name="$name" '
+  if [ -n "$lacks" ] && [ "$lacking_skipped" -eq 0 ]; then
+    echo "unit tests of $name: no test of the $lacks family was skipped, so the processor reported it"
+    return 1
+  fi
+  awk -v name="$name" -v lacks="$lacks" '
     { ++tests; if ($2 == "Passed") ++passed; printf "  %-8s %s\n", $2, $1 }
     $1 ~ /PairLoop\./ {
       path = $1; sub(/.*\//, "", path)
@@ -611,6 +750,8 @@ unit_tests_all_ran() {
       for (k = 1; k <= paths; ++k) {
         p = order[k]
         if (skipped[p] == 0) printf "  pair loop, %s path: ran (%d tests)\n", p, ran[p]
+        else if (ran[p] == 0 && lacks != "" && (p == lacks || index(p, lacks "_") == 1))
+          printf "  pair loop, %s path: skipped (%d tests), as it must be: the processor emulated lacks it\n", p, skipped[p]
         else if (ran[p] == 0) printf "  pair loop, %s path: skipped (%d tests), the processor lacks it, as the native build finds\n", p, skipped[p]
         else printf "  pair loop, %s path: %d tests ran, %d skipped\n", p, ran[p], skipped[p]
       }
@@ -672,7 +813,8 @@ family_objects() {
 # namespace.  MinGW's .refptr.NAME sections, which hold the address of a
 # variable of another module (std::nothrow, the processor model the run
 # reads at start), are data alone, the same in every object, and do not
-# count.
+# count.  32-bit Windows puts an underscore before every symbol
+# (__ZN7dmatrix...), which is taken off first.
 check_family_symbols() {
   family_dir=$1 tools=${2:-}
   listed=$(family_objects "$family_dir") || return 1
@@ -695,7 +837,7 @@ check_family_symbols() {
     symbols=$({
       echo "$defined" | awk '$2 ~ /^[WwVvu]$/ { print $1 }'
       echo "$sections" | sed -n 's/.*(COMDAT \([^ ]*\) [0-9]*).*/\1/p'
-    } | sort -u)
+    } | sed 's/^_\(_Z\)/\1/' | sort -u)
     count=$(echo "$symbols" | grep -vc '^\.refptr\.\|^$' || true)
     outside=$(echo "$symbols" | grep -v '^\.refptr\.' |
       grep -v "^_Z\(T[ISVTHW]\|G[VR]\)\{0,1\}Z\{0,1\}N[rVK]*[RO]\{0,1\}7dmatrix${#family}$family" | grep . || true)

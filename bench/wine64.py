@@ -15,12 +15,19 @@ work, without the start of the process (for Wine, the start of Wine
 itself, some tenths of a second).  Two kinds of runs: dmatrix.txt a link
 to /dev/null, so that only the computation counts, and a real file (on
 the file system of the scratch folder), where every write costs more
-under Wine than on Linux.
+under Wine than on Linux.  Each real file is also timed against the
+floor of its own platform: the same number of bytes written in pieces
+of the tool's buffer size by bench/write_bytes on Linux, and under Wine
+by write_bytes.exe, built for the same Windows as EXE (by default the one
+in the bench folder beside EXE: configure the Windows build without
+-DDMATRIX_BENCH=OFF and build its write_bytes target), each with its
+process start in.
 """
 
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -58,12 +65,13 @@ def wine_server(loader, bits):
     return shutil.which("wineserver") or "wineserver"
 
 
-def run_once(cmd, folder):
-    """Wall seconds of one run in folder; the tool ends with status 1."""
+def run_once(cmd, folder, status=1):
+    """Wall seconds of one run in folder; the tool ends with status 1, the
+    floor with 0."""
     start = time.perf_counter()
     r = subprocess.run(cmd, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
-    if r.returncode != 1 or r.stdout:
+    if r.returncode != status or r.stdout:
         sys.exit(f"wine64: {' '.join(cmd)} in {folder}: status {r.returncode}, "
                  f"printed {r.stdout.decode(errors='replace').strip()!r}")
     return wall
@@ -80,6 +88,10 @@ def main():
     p.add_argument("--wine", help="Wine's loader (default /usr/lib/wine/wine64 for a 64-bit program, "
                    "/usr/lib/wine/wine or wine on the path for a 32-bit one)")
     p.add_argument("--null-only", action="store_true", help="only the runs into /dev/null")
+    p.add_argument("--floor-exe", help="write_bytes.exe for the same Windows as EXE (default "
+                   "bench/write_bytes.exe beside EXE, where there is one)")
+    p.add_argument("--floor-buffer", type=int, default=262144,
+                   help="the floors' write size, the tool's buffer (default 262144)")
     args = p.parse_args()
     if args.rounds < 1 or args.n < 2:
         p.error("rounds must be at least 1 and N at least 2")
@@ -97,10 +109,19 @@ def main():
             args.wine = "/usr/lib/wine/wine"
         else:
             args.wine = shutil.which("wine") or "/usr/lib/wine/wine"
-    for path in (linux, gen, args.wine):
+    floor_linux = os.path.abspath(os.path.join(args.build, "bench", "write_bytes"))
+    for path in (linux, gen, floor_linux, args.wine):
         if not os.access(path, os.X_OK):
             sys.exit(f"wine64: {path} is not an executable (build the benchmarks, install "
                      f"{'wine64' if bits == 64 else 'wine and wine32:i386'})")
+    floor_exe = args.floor_exe or os.path.join(os.path.dirname(exe), "bench", "write_bytes.exe")
+    floor_exe = os.path.abspath(floor_exe)
+    if not os.path.isfile(floor_exe):
+        if args.floor_exe:
+            sys.exit(f"wine64: no {floor_exe}")
+        floor_exe = None
+    elif exe_bits(floor_exe) != bits:
+        sys.exit(f"wine64: {floor_exe} is not a {bits}-bit program, as {exe} is")
 
     folder = os.path.abspath(args.dir or os.path.join(args.build, f"bench-{wine_name}"))
     os.makedirs(folder, exist_ok=True)
@@ -121,12 +142,19 @@ def main():
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     contenders = {"linux": [linux], wine_name: [args.wine, exe]}
+    # The floors, on the real file alone: the same bytes in writes of the
+    # tool's buffer size.
+    floors = {}
+    if "file" in kinds:
+        floors["linux"] = [floor_linux, "dmatrix.txt", str(size), str(args.floor_buffer)]
+        if floor_exe:
+            floors[wine_name] = [args.wine, floor_exe, "dmatrix.txt", str(size), str(args.floor_buffer)]
     folders = {}
     try:
         with open(os.path.join(folder, "coord.txt"), "wb") as out:
             subprocess.run([gen, str(args.n), str(args.seed)], stdout=out, check=True)
         for name in contenders:
-            for kind in kinds + ["zero"]:
+            for kind in kinds + ["zero"] + (["floor"] if name in floors else []):
                 d = folders[name, kind] = os.path.join(folder, f"{name}-{kind}")
                 os.makedirs(d, exist_ok=True)
                 remove(os.path.join(d, "dmatrix.txt"))
@@ -142,10 +170,15 @@ def main():
         print(f"N = {args.n}: {pairs} distance lines, {size} bytes ({size / 1e6:.1f} MB) in a real file")
         print(f"linux  {linux}")
         print(f"{wine_name} {exe} ({bits}-bit) under {args.wine} ({wine_version})")
+        for name, cmd in floors.items():
+            print(f"floor under {name}: {' '.join(cmd)}")
+        if "file" in kinds and wine_name not in floors:
+            print(f"no write_bytes.exe for {wine_name} (--floor-exe): no floor of Wine's own")
         print(f"{os.cpu_count()} cpus, {cpu_model()}; {args.rounds} interleaved rounds, scratch folder {folder}")
         print(f"load average at start {os.getloadavg()[0]:.2f} (other work on the machine slows every run)")
 
         runs = [(name, kind) for kind in kinds + ["zero"] for name in contenders]
+        runs += [(name, "floor") for name in floors]
         times = {run: [] for run in runs}
         hashes = set()
         for rnd in range(args.rounds):
@@ -153,10 +186,16 @@ def main():
             for name, kind in order:
                 d = folders[name, kind]
                 out = os.path.join(d, "dmatrix.txt")
-                if kind == "file":
+                if kind in ("file", "floor"):
                     remove(out)
                     os.sync()  # nothing of the runs before left to write back
-                wall = run_once(contenders[name], d)
+                if kind == "floor":
+                    wall = run_once(floors[name], d, status=0)
+                    if os.path.getsize(out) != size:
+                        sys.exit(f"wine64: the floor under {name} wrote {os.path.getsize(out)} bytes, expected {size}")
+                    remove(out)
+                else:
+                    wall = run_once(contenders[name], d)
                 if kind == "file":
                     if os.path.getsize(out) != size:
                         sys.exit(f"wine64: {name} wrote {os.path.getsize(out)} bytes, expected {size}")
@@ -177,6 +216,7 @@ def main():
             remove(os.path.join(d, "dmatrix.txt"))
 
     best = {run: min(t) for run, t in times.items()}
+    median = {run: statistics.median(t) for run, t in times.items()}
     print()
     print(f"| run | linux s | {wine_name} s | {wine_name} / linux |")
     print("|---|---:|---:|---:|")
@@ -191,6 +231,29 @@ def main():
         # its process, which a program started by Windows itself pays too.
         print(f"| {labels[kind]}, {wine_name} less its start, linux whole | {best['linux', kind]:.3f} | "
               f"{net[wine_name]:.3f} | {net[wine_name] / best['linux', kind]:.2f} |")
+        mid = {name: median[name, kind] - median[name, "zero"] for name in contenders}
+        print(f"| {labels[kind]}, each less its start, medians | {mid['linux']:.3f} | {mid[wine_name]:.3f} | "
+              f"{mid[wine_name] / mid['linux']:.2f} |")
+    if floors:
+        # Each less the 0-point run of its platform, the floor too: the
+        # start of a process (of Wine) is no part of either's writing.
+        print()
+        print("| a real file against the floor of its platform, each less its start | best s | floor best s | "
+              "best / floor | median s | floor median s | median / floor |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
+        net = {}
+        for name in floors:
+            for kind in ("file", "floor"):
+                net[name, kind, "best"] = best[name, kind] - best[name, "zero"]
+                net[name, kind, "median"] = median[name, kind] - median[name, "zero"]
+            print(f"| {name} | {net[name, 'file', 'best']:.3f} | {net[name, 'floor', 'best']:.3f} | "
+                  f"**{net[name, 'file', 'best'] / net[name, 'floor', 'best']:.2f}** | "
+                  f"{net[name, 'file', 'median']:.3f} | {net[name, 'floor', 'median']:.3f} | "
+                  f"**{net[name, 'file', 'median'] / net[name, 'floor', 'median']:.2f}** |")
+        if wine_name in floors:
+            print(f"\nWine's floor against the Linux floor, each less its start: best "
+                  f"{net[wine_name, 'floor', 'best'] / net['linux', 'floor', 'best']:.2f}, median "
+                  f"{net[wine_name, 'floor', 'median'] / net['linux', 'floor', 'median']:.2f}")
     if hashes:
         print(f"\ndmatrix.txt the same in every round and from both builds (sha256 {hashes.pop()})")
     return 0

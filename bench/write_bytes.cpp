@@ -3,9 +3,11 @@
 // Writes BYTES bytes to PATH (created or truncated) in unbuffered writes of
 // CHUNK bytes (default 1 MiB), the same way the tool hands its output to
 // the system; with AHEAD (Linux), the file's blocks are asked for AHEAD
-// bytes at a time ahead of the writes, as the tool does.  Timed with the tool's own buffer size, it is the floor for
-// writing a file of that size; untimed, it is the scratch write that gets
-// the host's memory back before a timed run.
+// bytes at a time ahead of the writes, as the tool does.  Timed with the
+// tool's own buffer size, it is the floor for writing a file of that size;
+// untimed, it is the scratch write that gets the host's memory back before
+// a timed run.  Built for Windows (write_bytes.exe), where each unbuffered
+// write is one WriteFile, it is that floor under Wine.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -54,7 +56,9 @@ int main(int argc, char** argv) {
   const char line[] = "  1234.56789\r\n";
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = line[i % (sizeof line - 1)];
   unsigned long long left = total;
+#if defined(__linux__)
   unsigned long long asked = 0;
+#endif
   while (left != 0) {
     const std::size_t len = left < block.size() ? static_cast<std::size_t>(left) : block.size();
 #if defined(__linux__)

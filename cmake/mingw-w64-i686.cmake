@@ -6,8 +6,11 @@
 #     -DBUILD_TESTING=OFF -DDMATRIX_BENCH=OFF
 #   cmake --build build-win32
 #
-# The tests are built natively and pointed at the result (DMATRIX_BIN,
-# DMATRIX_WRAPPER=wine); .ci/stages/30-win32.sh does all of it.
+# It has the AVX2 family beside the SSE2 baseline, chosen at start.  The
+# end-to-end tests are built natively and pointed at the result
+# (DMATRIX_BIN, DMATRIX_WRAPPER=wine); the unit tests are built with
+# -DDMATRIX_MINGW_THREADS=posix and run under 32-bit Wine;
+# .ci/stages/30-win32.sh does all of it.
 
 # i686 makes the top-level CMakeLists.txt add -msse2 -mfpmath=sse: the
 # compiler's default for this target is x87 arithmetic, whose extended

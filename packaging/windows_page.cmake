@@ -12,11 +12,13 @@ function(dmatrix_windows_page bits version out)
   set(DMATRIX_VERSION ${version})
   if(bits EQUAL 32)
     set(DMATRIX_WHICH_PROGRAM
-"This is the 32-bit program. It runs on 32-bit and 64-bit Windows, with
-plain SSE2 code only. On 64-bit Windows take dmatrix-${version}-win64.zip
-instead: the 64-bit program is faster there, as it uses the vector
-instructions (AVX-512, AVX2) of recent processors. Both write the same
-dmatrix.txt, byte for byte.")
+"This is the 32-bit program, for 32-bit Windows. It uses the AVX2
+vector instructions of the processor where it has them, and plain SSE2
+code elsewhere; the result is the same, byte for byte. With AVX2 it
+computes three to four times as fast as with SSE2 alone (measured under
+Wine). It runs on 64-bit Windows too, but take dmatrix-${version}-win64.zip
+there: the 64-bit program is faster, and on processors with AVX-512
+faster still. Both write the same dmatrix.txt, byte for byte.")
     set(DMATRIX_MEMORY_LIMIT "
         This 32-bit program also gets it for counts too large for the
         2 GB of memory a 32-bit program has.")

@@ -12,7 +12,8 @@
 namespace dmatrix {
 
 // Writes the distance line of every pair (i, j), i < j, in row order, by
-// the widest path the processor runs (x86-64 builds): icelake's where it
+// the widest path the processor runs (x86 builds; icelake's on x86-64
+// alone): icelake's where it
 // reports AVX-512 F, BW, DQ, VL and VBMI, haswell's where it reports AVX2,
 // FMA, BMI1 and BMI2, otherwise write_distances_lanes.  The choice is made
 // once, at the first call, from what the processor reports, never from

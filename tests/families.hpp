@@ -1,4 +1,4 @@
-// The vector families this build has (x86-64 builds), for the tests that
+// The vector families this build has (x86 builds), for the tests that
 // check each one: its name, whether this processor runs it, and the code
 // of its pair loop the tests drive (see generic/adapters.hpp).  Only with
 // DMATRIX_ICELAKE or DMATRIX_HASWELL, where the list is not empty.

@@ -2,8 +2,8 @@
 // distances on the fast path of format_distance_fast (non-negative and
 // below 10^6), the 32 lines of dmatrix.txt, each the field
 // format_fixed(v, 12, 5) and the line end CR LF, 32 shortest lines.
-// Compiled only for x86-64 (see CMakeLists.txt); callers make sure the
-// processor has the family's features.
+// Compiled only for x86, 64-bit and 32-bit (see CMakeLists.txt); callers
+// make sure the processor has the family's features.
 //
 // How the characters come out.  The 32 values are four groups of eight,
 // a register each, taken step by step side by side, so that the latency of

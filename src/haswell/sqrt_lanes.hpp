@@ -1,8 +1,8 @@
 // The square roots of a block of squared distances with AVX2 and FMA: the
 // fast root eight lanes at a time, each lane it settles getting
 // newton_sqrt's result, and the iteration on the lanes it leaves, eight at
-// a time.  Compiled only for x86-64 (see CMakeLists.txt); callers make
-// sure the processor has the family's features.
+// a time.  Compiled only for x86, 64-bit and 32-bit (see CMakeLists.txt);
+// callers make sure the processor has the family's features.
 #pragma once
 
 #if defined(__AVX2__) && defined(__FMA__)
