@@ -1,34 +1,133 @@
 # Shared by the CI stages, which run from the top of the tree.
 
 # Time limits, in seconds: of one run of the tool (natively, under an
-# emulator or under Wine), of a whole program of end-to-end tests, and of
+# emulator or under Wine), of a whole program of tests under an emulator
+# (the end-to-end tests, a cross build's unit tests through ctest), and of
 # each test ctest starts (ctest's own default, 1500 s, would let a hung
-# emulator hold a stage for 25 minutes).
+# emulator hold a stage for 25 minutes).  Each is cut shorter where the
+# stage has less time left (inner_limit).
 run_limit=300
-e2e_limit=900
+suite_limit=600
 test_limit=300
+# What a command that ran out of time is given to end after the signal
+# (timeout's --kill-after), and what a stage keeps at the end of its time
+# to end such a command and clean up after it.
+inner_grace=10
+stop_reserve=30
+# A stage past its limit is killed this long after the signal, whatever
+# it does then; .ci/run keeps as much of its own time for it.
+stage_grace=30
 
 # stage_time_limit SECONDS: the stage starts again under timeout(1), which
-# ends it, and every program it started, once SECONDS have passed (status
-# 124).  timeout puts the stage in a process group of its own and signals
-# the whole group; the stage reads nothing from the terminal (a program of
-# a background group that did would stop).  Called at the top of each
-# stage, before anything else runs.
+# signals it, and every program in its process group, once SECONDS have
+# passed; a stage still there stage_grace seconds later is killed.  Under
+# .ci/run, SECONDS are cut to what the run has left of its own limit
+# (DMATRIX_CI_RUN_DEADLINE), less that grace.  The stage's deadline
+# (DMATRIX_CI_STAGE_DEADLINE, in seconds since the epoch) bounds every
+# inner limit.  The stage reads nothing from the terminal (a program of a
+# background group that did would stop).  Under its timeout the stage
+# gets a temporary folder of its own, TMPDIR, removed when it ends: what a
+# program stopped there leaves in it (the end-to-end tests' folders, say)
+# goes with it.  Called at the top of each stage, before anything else
+# runs.
+#
+# DMATRIX_CI_CHECK_STAGE_LIMIT=SECONDS, for the check that a stage
+# stopped at its limit leaves nothing behind and nothing else: the
+# stage's timeout gets that limit instead, while its deadline, and so its
+# inner limits, stay as they were; the timeout then ends the stage in the
+# middle of whatever runs at that moment.
 stage_time_limit() {
-  [ -n "${DMATRIX_CI_STAGE_LIMIT:-}" ] && return 0
-  DMATRIX_CI_STAGE_LIMIT=$1
-  export DMATRIX_CI_STAGE_LIMIT
-  echo "+ $0: time limit $1 s"
-  exec timeout --kill-after=30 "$1" sh "$0" </dev/null
+  if [ -n "${DMATRIX_CI_STAGE_DEADLINE:-}" ]; then
+    stage_tmp=$(mktemp -d /tmp/dmatrix-stage-XXXXXX)
+    on_exit 'rm -rf "$stage_tmp"'
+    TMPDIR=$stage_tmp
+    export TMPDIR
+    return 0
+  fi
+  stage_limit=$1
+  now=$(date +%s)
+  if [ -n "${DMATRIX_CI_RUN_DEADLINE:-}" ]; then
+    run_left=$((DMATRIX_CI_RUN_DEADLINE - now - stage_grace))
+    [ "$run_left" -ge 1 ] || { echo "+ $0: no time left within the run's limit"; exit 124; }
+    if [ "$run_left" -lt "$stage_limit" ]; then
+      stage_limit=$run_left
+      echo "+ $0: cut to what the run has left"
+    fi
+  fi
+  DMATRIX_CI_STAGE_DEADLINE=$((now + stage_limit))
+  export DMATRIX_CI_STAGE_DEADLINE
+  echo "+ $0: time limit $stage_limit s"
+  [ -z "${DMATRIX_CI_CHECK_STAGE_LIMIT:-}" ] ||
+    echo "+ $0: ended after $DMATRIX_CI_CHECK_STAGE_LIMIT s all the same (DMATRIX_CI_CHECK_STAGE_LIMIT)"
+  exec timeout --kill-after="$stage_grace" "${DMATRIX_CI_CHECK_STAGE_LIMIT:-$stage_limit}" sh "$0" </dev/null
 }
-# A stage ended by a signal (its time limit, say) still runs its EXIT trap,
-# which stops the Wine server it started or removes the package it
-# installed.  A program under a time limit of its own (run_once, e2e_tests)
-# is in a process group of its own, which the stage's signal does not
-# reach: that limit, a shorter one, ends it.
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
+
+# inner_limit SECONDS: SECONDS, or what the stage has left before its
+# deadline less stop_reserve, whichever is shorter (at least 1).
+inner_limit() {
+  if [ -z "${DMATRIX_CI_STAGE_DEADLINE:-}" ]; then
+    echo "$1"
+    return 0
+  fi
+  left=$((DMATRIX_CI_STAGE_DEADLINE - $(date +%s) - stop_reserve))
+  [ "$left" -ge 1 ] || left=1
+  if [ "$left" -lt "$1" ]; then echo "$left"; else echo "$1"; fi
+}
+
+# within SECONDS COMMAND...: COMMAND under timeout(1) within
+# inner_limit SECONDS; its status (124 when it ran out of its own time).
+# timeout leads a process group of its own, and ends the whole group once
+# its time is up: COMMAND's children with it.  The stage's signal does not
+# reach that group, so the stage passes it on (the traps below); and sh
+# runs a trap only once its foreground command has ended, so COMMAND runs
+# in the background while the stage waits for it.  A command cut short by
+# the stage's deadline ends the stage, with the status of a stage out of
+# time, its EXIT trap cleaning up; it says so on the stage's own output,
+# file 3, whatever the call's output goes to (a log, say), and which no
+# command inherits.
+exec 3>&1
+inner_pid=""
+within() {
+  within_want=$1
+  shift
+  within_limit=$(inner_limit "$within_want")
+  timeout --kill-after="$inner_grace" "$within_limit" "$@" 3>&- &
+  inner_pid=$!
+  within_status=0
+  wait "$inner_pid" || within_status=$?
+  inner_pid=""
+  if [ "$within_limit" -lt "$within_want" ] && { [ "$within_status" -eq 124 ] || [ "$within_status" -eq 137 ]; }; then
+    echo "$*: ended after $within_limit s, at the end of the stage's time" >&3
+    exit 124
+  fi
+  return "$within_status"
+}
+
+# on_exit COMMAND: COMMAND runs when the stage ends, however it ends (in
+# the EXIT trap, which a signal's trap below reaches through exit), before
+# those added earlier: stopping the Wine server the stage started,
+# removing its folders or the package it installed.
+exit_commands=""
+on_exit() {
+  exit_commands="$1
+$exit_commands"
+  # shellcheck disable=SC2064
+  trap "$exit_commands" EXIT
+}
+
+# A signal ends the stage, and the command within() is waiting for, with
+# the group its timeout leads; the stage's EXIT trap then runs.  The outer
+# timeout reports a stage it ended as out of time, whatever status the
+# stage ends with.
+stop_inner() {
+  [ -n "$inner_pid" ] || return 0
+  kill -TERM "$inner_pid" 2>/dev/null || true
+  wait "$inner_pid" 2>/dev/null || true
+  inner_pid=""
+}
+trap 'stop_inner; exit 143' TERM
+trap 'stop_inner; exit 130' INT
+trap 'stop_inner; exit 129' HUP
 
 # need_packages PACKAGE...: installs the Debian packages not installed.  A
 # package counts as present only in dpkg's state "installed" (one removed
@@ -36,10 +135,11 @@ trap 'exit 129' HUP
 # are updated at most once per run: .ci/run gives its stages a folder of
 # their own for the run, DMATRIX_CI_RUN_DIR, which it removes at the end;
 # a stage started alone updates them at most once itself.  An install that
-# fails is tried once more, after dpkg finishes what an interrupted one
-# left half done (an apt-get install refuses to start until then) and the
-# lists are read again.  apt-get waits up to five minutes for the lock of
-# another one working on the same machine.
+# fails is tried once more, after a pause, once dpkg has finished what an
+# interrupted one left half done (an apt-get install refuses to start
+# until then) and the lists are read again.  Another apt-get or dpkg
+# working on the same machine is waited for, up to five minutes for each
+# lock (apt_update, apt_install).
 need_packages() {
   missing=""
   for pkg in "$@"; do
@@ -53,19 +153,38 @@ need_packages() {
   apt_lists_updated || apt_update || echo "apt-get update failed: installing from the lists as they are"
   # shellcheck disable=SC2086
   apt_install $missing && return 0
-  echo "apt-get install failed: finishing dpkg's interrupted work, updating the lists and trying once more"
+  echo "apt-get install failed: in $apt_pause s, finishing dpkg's interrupted work, updating the lists and trying once more"
+  sleep "$apt_pause"
   dpkg --configure -a || true
   apt_update || true
   # shellcheck disable=SC2086
   apt_install $missing
 }
 
+apt_pause=10
+apt_lock_wait=300
+
+# apt-get waits for dpkg's lock as long as DPkg::Lock::Timeout says.
 apt_install() {
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "$@"
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" install -y \
+    --no-install-recommends "$@"
 }
 
+# apt-get update does not wait for the lock of the package lists, which
+# another one updating them holds (apt 2.6 leaves at once: "Could not get
+# lock /var/lib/apt/lists/lock"): the lock, a POSIX lock that lslocks
+# lists, is waited for here, and an update that fails while it is held
+# again is tried again.
 apt_update() {
-  apt-get -o DPkg::Lock::Timeout=300 update || return 1
+  lock_waited=0
+  until ! lists_locked && apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" update; do
+    lists_locked || return 1  # failed for another reason
+    [ "$lock_waited" -lt "$apt_lock_wait" ] ||
+      { echo "the package lists stayed locked for $apt_lock_wait s"; return 1; }
+    [ "$lock_waited" -gt 0 ] || echo "+ waiting for the lock of the package lists, which another program holds"
+    sleep 5
+    lock_waited=$((lock_waited + 5))
+  done
   apt_lists_done=yes
   if [ -n "${DMATRIX_CI_RUN_DIR:-}" ]; then : > "$DMATRIX_CI_RUN_DIR/apt-lists-updated"; fi
 }
@@ -76,6 +195,10 @@ apt_lists_updated() {
   else
     [ "${apt_lists_done:-}" = yes ]
   fi
+}
+
+lists_locked() {
+  lslocks --noheadings --output PATH 2>/dev/null | grep -qx /var/lib/apt/lists/lock
 }
 
 # apt_lists_stale: the next need_packages updates the lists again (after
@@ -173,7 +296,7 @@ run_once() {
   run_dir=$1
   shift
   run_status=0
-  (cd "$run_dir" && timeout --kill-after=10 "$run_limit" "$@") || run_status=$?
+  within "$run_limit" env -C "$run_dir" "$@" || run_status=$?
   [ "$run_status" -ne 124 ] || { echo "$* in $run_dir: not done after $run_limit s"; return 1; }
   [ "$run_status" -eq 1 ] || { echo "status $run_status from $* in $run_dir"; return 1; }
 }
@@ -184,7 +307,7 @@ run_once() {
 same_bytes() {
   label=$1 coord=$2
   shift 2
-  same_dir=$(mktemp -d /tmp/dmatrix-same-XXXXXX)
+  same_dir=$(mktemp -d -t dmatrix-same-XXXXXX)
   mkdir "$same_dir/native" "$same_dir/other"
   cp "$coord" "$same_dir/native/coord.txt"
   cp "$coord" "$same_dir/other/coord.txt"
@@ -204,10 +327,10 @@ compare_with_native() {
 }
 
 # e2e_tests WRAPPER BINARY: the native end-to-end tests against BINARY,
-# started with WRAPPER (an emulator), all of them within $e2e_limit seconds.
+# started with WRAPPER (an emulator), all of them within $suite_limit seconds.
 e2e_tests() {
   echo "+ end-to-end tests against $2 under $1"
-  DMATRIX_BIN=$2 DMATRIX_WRAPPER=$1 timeout --kill-after=10 "$e2e_limit" ./build/tests/run_tests
+  within "$suite_limit" env DMATRIX_BIN="$2" DMATRIX_WRAPPER="$1" ./build/tests/run_tests
 }
 
 # check_windows_exe EXE OBJDUMP MAGIC: a console program of that format
@@ -320,13 +443,13 @@ check_hot_calls_32bit() {
 # wine_start ARCH LOADER SERVER: a Wine prefix of its own for win32 or
 # win64, removed at the end of the stage with the server it started.
 wine_start() {
-  WINEPREFIX=$(mktemp -d /tmp/dmatrix-wine-XXXXXX)
+  WINEPREFIX=$(mktemp -d -t dmatrix-wine-XXXXXX)
   WINEARCH=$1
   WINEDEBUG=-all
   WINEDLLOVERRIDES="mscoree=;mshtml="  # no .NET or HTML engine offered
   export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
   wine_server=$3
-  trap '"$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  on_exit '"$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"'
   # The server, and the services wineboot starts, stay up until the end.
   # A server that leaves after a few idle seconds, as it does by default,
   # can meet a program starting just then, which fails ("wine client
@@ -334,9 +457,9 @@ wine_start() {
   # starts the services again, which keep its output open until they leave
   # in turn: whoever reads that output (ctest, a test of the messages)
   # waits for them.  Their own output goes to a log.
-  timeout 60 "$wine_server" -p </dev/null >/dev/null 2>&1
+  within 60 "$wine_server" -p >/dev/null 2>&1
   echo "+ wineboot ($1)"
-  timeout --kill-after=10 300 "$2" wineboot -i </dev/null > "$WINEPREFIX/wineboot.log" 2>&1 ||
+  within 300 "$2" wineboot -i > "$WINEPREFIX/wineboot.log" 2>&1 ||
     { cat "$WINEPREFIX/wineboot.log"; return 1; }
 }
 
@@ -523,7 +646,7 @@ check_vector_alignment_32() {
 same_core_code() {
   objects=$(cd "$1" && find CMakeFiles/dmatrix_core.dir -name '*.obj' | sort)
   [ -n "$objects" ] || { echo "no objects in $1"; return 1; }
-  scratch=$(mktemp -d /tmp/dmatrix-objects-XXXXXX)
+  scratch=$(mktemp -d -t dmatrix-objects-XXXXXX)
   count=0
   for object in $objects; do
     $3 -R '.rdata$zzz' "$1/$object" "$scratch/a.obj"
@@ -537,7 +660,8 @@ same_core_code() {
 
 # unit_tests_all_ran DIR NAME: the unit tests of the build in DIR through
 # ctest, each started under the emulator its toolchain file names (for a
-# cross build) and ended after $test_limit seconds.  Only unit_tests is
+# cross build) and ended after $test_limit seconds, all of them within
+# $suite_limit seconds.  Only unit_tests is
 # built there: the other test programs stand as *_NOT_BUILT placeholders,
 # left out.  A test that fails, does not run or is skipped fails this, but
 # for the tests of a vector path the processor lacks: the test says so in
@@ -559,8 +683,9 @@ unit_tests_all_ran() {
   report=$dir/unit-tests.xml
   rm -f "$report"
   status=0
-  ctest --test-dir "$dir" -j 2 -LE exhaustive -E '_NOT_BUILT$' --no-tests=error \
-    --timeout "$test_limit" --output-on-failure --output-junit "$(pwd)/$report" > "$log" 2>&1 || status=$?
+  within "$suite_limit" ctest --test-dir "$dir" -j 2 -LE exhaustive -E '_NOT_BUILT$' --no-tests=error \
+    --timeout "$(inner_limit "$test_limit")" --output-on-failure --output-junit "$(pwd)/$report" > "$log" 2>&1 ||
+    status=$?
   # One line per test: its name, Passed or what else it was, and for a
   # skipped test the reason it gave for a path it cannot run.
   results=$dir/unit-test-results.txt
@@ -633,19 +758,47 @@ unit_tests_all_ran() {
     }' "$results"
 }
 
-# family_objects DIR: builds, in the configured build folder DIR, the
-# objects of the tool's library that the processor families' folders
-# (src/icelake, src/haswell) compile, and nothing else.
-family_objects() {
-  # shellcheck disable=SC2046
-  cmake --build "$1" --target $(cd "$1" && ninja -t targets all |
-    sed -n 's/^\(CMakeFiles\/dmatrix_core\.dir\/src\/[^/:]*\/[^/:]*\.o\(bj\)\{0,1\}\): .*/\1/p')
+# family_flags: each processor family and its compiler flags, as
+# CMakeLists.txt sets them (set(dmatrix_<family>_flags "...")), a line
+# "FAMILY FLAG;FLAG;..." each.
+family_flags() {
+  sed -n 's/^set(dmatrix_\([a-z0-9]*\)_flags "\([^"]*\)")$/\1 \2/p' CMakeLists.txt
 }
 
-# check_family_symbols DIR [TOOL_PREFIX]: the family rule, on the objects
-# family_objects built in DIR, with the binutils of TOOL_PREFIX
-# (x86_64-w64-mingw32- for a Windows build).  A family's files are
-# compiled with its flags, so any function they hold may use its
+# family_objects DIR: every object the configured build folder DIR
+# compiles with a family's flags, a line "FAMILY OBJECT" each (OBJECT
+# relative to DIR), found in the compile commands of every target of the
+# build (ninja -t commands all): the tool's library and the tests'
+# adapters alike, whatever folder the source is in.  An object compiled
+# with the flags of two families is listed as of the family "ambiguous".
+# Nothing is built.
+family_objects() {
+  flags=$(family_flags)
+  [ -n "$flags" ] || { echo "CMakeLists.txt: no family flags found" >&2; return 1; }
+  ninja -C "$1" -t commands all | awk -v flags="$flags" '
+    BEGIN {
+      n = split(flags, line, "\n")
+      for (k = 1; k <= n; ++k) {
+        split(line[k], part, " ")
+        m = split(part[2], list, ";")
+        for (j = 1; j <= m; ++j) family_of[list[j]] = part[1]
+      }
+    }
+    {
+      object = ""; compiles = 0; family = ""
+      for (k = 1; k <= NF; ++k) {
+        if ($k == "-c") compiles = 1
+        if ($k == "-o" && k < NF) object = $(k + 1)
+        if (($k in family_of) && family != family_of[$k]) family = family == "" ? family_of[$k] : "ambiguous"
+      }
+      if (compiles && object != "" && family != "") print family, object
+    }' | LC_ALL=C sort -u
+}
+
+# check_family_symbols DIR [TOOL_PREFIX]: the family rule, on every object
+# family_objects finds in DIR, built first, with the binutils of
+# TOOL_PREFIX (x86_64-w64-mingw32- for a Windows build).  A family's files
+# are compiled with its flags, so any function they hold may use its
 # instructions.  An inline function or a template instantiated there
 # (std::min, a lambda's call operator) is emitted in every object that
 # uses it, weak on ELF, as a COMDAT section on Windows, and the linker
@@ -653,26 +806,34 @@ family_objects() {
 # outside the family's namespace, the baseline's callers could run the
 # family's copy and meet an illegal instruction on a processor without
 # its features.  So every weak or vague symbol a family object defines
-# must be named inside dmatrix::<family>, the folder's name (a name the
-# linker never shares, of internal linkage, does not count).  The check is
-# on the mangled names, demangled for the message: the outermost scope
-# (after a guard variable's, a vtable's or a local entity's prefix) must
-# be that namespace.  MinGW's .refptr.NAME sections, which hold the
-# address of a variable of another module (std::nothrow, the processor
-# model the run reads at start), are data alone, the same in every object,
-# and do not count.  32-bit Windows puts an underscore before every
-# symbol (__ZN7dmatrix...), which is taken off first.
+# must be named inside dmatrix::<family> (a name the linker never shares,
+# of internal linkage, does not count).  The check is on the mangled
+# names, demangled for the message: the outermost scope (after a guard
+# variable's, a vtable's or a local entity's prefix) must be that
+# namespace.  MinGW's .refptr.NAME sections, which hold the address of a
+# variable of another module (std::nothrow, the processor model the run
+# reads at start), are data alone, the same in every object, and do not
+# count.  32-bit Windows puts an underscore before every symbol
+# (__ZN7dmatrix...), which is taken off first.
 check_family_symbols() {
   family_dir=$1 tools=${2:-}
-  objects=$(find "$family_dir/CMakeFiles/dmatrix_core.dir/src" -mindepth 2 \( -name '*.o' -o -name '*.obj' \) | sort)
-  [ -n "$objects" ] || { echo "no family objects in $family_dir"; return 1; }
+  listed=$(family_objects "$family_dir") || return 1
+  [ -n "$listed" ] || { echo "no family objects in $family_dir"; return 1; }
+  if echo "$listed" | grep -q '^ambiguous '; then
+    echo "$family_dir: compiled with the flags of two families:"
+    echo "$listed" | sed -n 's/^ambiguous /  /p'
+    return 1
+  fi
+  # shellcheck disable=SC2046
+  cmake --build "$family_dir" --target $(echo "$listed" | cut -d ' ' -f 2)
   family_failed=0
-  for object in $objects; do
-    family=$(basename "$(dirname "$object")")
+  for entry in $(echo "$listed" | tr ' ' ':'); do
+    family=${entry%%:*} object=${entry#*:}
+    path=$family_dir/$object
     # Weak symbols (nm: W, w, V, v) and ELF's unique globals (u); on
     # Windows, the symbols that name a COMDAT section.
-    defined=$("${tools}nm" -P --defined-only "$object") || { echo "${tools}nm: cannot read $object"; return 1; }
-    sections=$("${tools}objdump" -h "$object") || { echo "${tools}objdump: cannot read $object"; return 1; }
+    defined=$("${tools}nm" -P --defined-only "$path") || { echo "${tools}nm: cannot read $path"; return 1; }
+    sections=$("${tools}objdump" -h "$path") || { echo "${tools}objdump: cannot read $path"; return 1; }
     symbols=$({
       echo "$defined" | awk '$2 ~ /^[WwVvu]$/ { print $1 }'
       echo "$sections" | sed -n 's/.*(COMDAT \([^ ]*\) [0-9]*).*/\1/p'
@@ -681,9 +842,9 @@ check_family_symbols() {
     outside=$(echo "$symbols" | grep -v '^\.refptr\.' |
       grep -v "^_Z\(T[ISVTHW]\|G[VR]\)\{0,1\}Z\{0,1\}N[rVK]*[RO]\{0,1\}7dmatrix${#family}$family" | grep . || true)
     if [ -z "$outside" ]; then
-      echo "${object#"$family_dir"/}: weak or vague symbols: $count, all in dmatrix::$family"
+      echo "$object: weak or vague symbols: $count, all in dmatrix::$family"
     else
-      echo "${object#"$family_dir"/}: weak or vague symbols: $count, these outside dmatrix::$family:"
+      echo "$object: weak or vague symbols: $count, these outside dmatrix::$family:"
       echo "$outside" | "${tools}c++filt" | sed 's/^/  /'
       family_failed=1
     fi

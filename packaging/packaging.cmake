@@ -1,9 +1,9 @@
 # Packaging, included from the top-level CMakeLists.txt once the tool's
 # target is defined: relative paths are from the top of the tree.
-# cmake --install puts the tool, its manual page dmatrix(1), the license
-# and the changelog in the usual places; on Linux, `cpack -G DEB` in the
-# build folder makes a Debian package of the same files.  In a Windows
-# build folder, `cpack -G ZIP` makes dmatrix-<version>-win32.zip or
+# cmake --install puts the tool, its manual page dmatrix(1), the README,
+# the license and the changelog in the usual places; on Linux, `cpack -G
+# DEB` in the build folder makes a Debian package of the same files.  In a
+# Windows build folder, `cpack -G ZIP` makes dmatrix-<version>-win32.zip or
 # -win64.zip, the license in it as LICENSE.txt.
 include(GNUInstallDirs)
 if(WIN32)
@@ -20,20 +20,29 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pairwise distances of a list of points in
 set(CPACK_STRIP_FILES ON)
 
 if(NOT WIN32)
-  # Manual pages are shipped compressed, and without a time stamp so that
-  # the package is the same bytes from one build to the next.
+  # Manual pages and documents are shipped compressed, as Debian ships
+  # them, and without a time stamp so that the package is the same bytes
+  # from one build to the next; as they are where there is no gzip.
   find_program(DMATRIX_GZIP gzip)
-  if(DMATRIX_GZIP)
-    add_custom_command(
-      OUTPUT dmatrix.1.gz
-      COMMAND ${DMATRIX_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/dmatrix.1 > dmatrix.1.gz
-      DEPENDS packaging/dmatrix.1
-      VERBATIM)
-    add_custom_target(dmatrix_man ALL DEPENDS dmatrix.1.gz)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dmatrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    install(FILES packaging/dmatrix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+  function(dmatrix_install_compressed source destination)
+    get_filename_component(name ${source} NAME)
+    if(DMATRIX_GZIP)
+      add_custom_command(
+        OUTPUT ${name}.gz
+        COMMAND ${DMATRIX_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/${source} > ${name}.gz
+        DEPENDS ${source}
+        VERBATIM)
+      string(MAKE_C_IDENTIFIER "dmatrix_${name}" target)
+      add_custom_target(${target} ALL DEPENDS ${name}.gz)
+      install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz DESTINATION ${destination})
+    else()
+      install(FILES ${source} DESTINATION ${destination})
+    endif()
+  endfunction()
+  dmatrix_install_compressed(packaging/dmatrix.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  # The README, which the manual page names for the rest: building,
+  # testing, the platforms.
+  dmatrix_install_compressed(README.md ${CMAKE_INSTALL_DOCDIR})
 
   # The license as Debian has it in usr/share/doc/dmatrix/copyright, in the
   # machine-readable format: the holder from the copyright line of LICENSE,
@@ -71,17 +80,7 @@ License: Expat
   if(NOT dmatrix_changelog_top MATCHES "^dmatrix \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "packaging/changelog: the first entry is not version ${PROJECT_VERSION}")
   endif()
-  if(DMATRIX_GZIP)
-    add_custom_command(
-      OUTPUT changelog.gz
-      COMMAND ${DMATRIX_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > changelog.gz
-      DEPENDS packaging/changelog
-      VERBATIM)
-    add_custom_target(dmatrix_changelog ALL DEPENDS changelog.gz)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  else()
-    install(FILES packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  endif()
+  dmatrix_install_compressed(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE packaging/changelog)
 endif()
 

@@ -1,6 +1,7 @@
 #include "dmatrix_file.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -112,7 +113,10 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap, std::size
   std::setvbuf(f.file, nullptr, _IONBF, 0);
   f.buf = out_buffer;
   f.len = 0;
-  f.cap = cap == 0 ? buffer_size : std::min(cap, buffer_size);
+  // Never less than a stretch of lines, which room_limit counts back from
+  // the buffer's end.
+  constexpr std::size_t least = stretch_lines * line_room;
+  f.cap = cap == 0 ? buffer_size : std::clamp(cap, least, buffer_size);
   f.piece = piece == 0 ? piece_size : piece;
   f.written = 0;
   f.expected = 0;
@@ -156,6 +160,9 @@ int close_dmatrix(dmatrix_file& f) {
 char* text_end(const dmatrix_file& f) { return f.buf + f.len; }
 
 char* room_limit(const dmatrix_file& f, int lines) {
+  // Within the buffer: were the cap below the room asked for, the
+  // subtraction would wrap round and the limit point outside the buffer.
+  assert(lines >= 0 && lines <= stretch_lines && static_cast<std::size_t>(lines) * line_room <= f.cap);
   return f.buf + (f.cap - static_cast<std::size_t>(lines) * line_room);
 }
 

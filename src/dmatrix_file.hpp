@@ -49,8 +49,9 @@ void open_dmatrix(dmatrix_file& f, const char* path);
 
 // Writes through `file`, a stream opened in binary for writing.  With
 // `cap` and `piece` not 0, through a smaller buffer than the run's own, of
-// `cap` bytes (at least the room of stretch_lines lines), and in writes of
-// `piece` bytes: the buffer then fills and is written out more often.
+// `cap` bytes (a smaller cap than the room of stretch_lines lines is taken
+// as that room), and in writes of `piece` bytes: the buffer then fills and
+// is written out more often.
 void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap = 0, std::size_t piece = 0);
 
 // Erases the progress line, if shown; writes what is buffered, flushes

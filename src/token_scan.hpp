@@ -16,8 +16,10 @@ namespace dmatrix {
 // A byte source with one byte of look-ahead.  `cur`..`end` is the data at
 // hand; when it runs out, `refill` (if set) is asked for more and returns
 // false once the data has ended.  `end_offset` counts the bytes delivered
-// up to `end`, so that a reader can say where in the data it is; a source
-// given its data up front starts it at the size of that data.
+// up to `end`, so that a reader can say where in the data it is.  Its
+// default, 0, is that of a source that starts empty and gets all its data
+// from `refill`, as the file reader does; a source given data up front
+// sets it to the size of that data.
 struct source {
   const unsigned char* cur = nullptr;
   const unsigned char* end = nullptr;

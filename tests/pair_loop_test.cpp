@@ -237,11 +237,14 @@ TEST_P(PairLoop, EqualsThePlainRuleOnSeededPointSets) {
 TEST_P(PairLoop, EqualsThePlainRuleThroughASmallBuffer) {
   // The buffer fills and is written out many times, at every place in a
   // block: whole (a piece larger than the buffer), or in pieces that end
-  // inside a line, the rest moved to the front each time.
+  // inside a line, the rest moved to the front each time.  A buffer asked
+  // smaller than a stretch of lines gets that stretch's room.
   const std::vector<points> sets = seeded_sets();
   const points& s = sets.back();
   const std::size_t room = dmatrix::line_room;
-  const std::size_t sizes[][2] = {{256 * room + 1, 0},
+  const std::size_t sizes[][2] = {{1, 0},
+                                  {256 * room - 1, 997},
+                                  {256 * room + 1, 0},
                                   {300 * room + 13, 0},
                                   {300 * room + 13, 997},
                                   {600 * room, 300 * room + 5}};

@@ -261,10 +261,12 @@ TEST(Run, HelpAndVersionTouchNoFile) {
   }
   folder f;
   const std::string help = run_in(f.path, "", "--help").out;
-  // The manual page, or on Windows the page beside the program.
+  // The manual page, or on Windows the page beside the program, and not
+  // the other.
   for (const char* part : {"coord.txt", "dmatrix.txt", "standard error", "status of a run is 1",
                            windows_binary ? "README.txt" : "dmatrix(1)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
+  EXPECT_EQ(help.find(windows_binary ? "dmatrix(1)" : "README.txt"), std::string::npos) << help;
 }
 
 TEST(Run, MissingCoordFile) {

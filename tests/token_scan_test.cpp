@@ -12,9 +12,11 @@ namespace {
 
 using dmatrix::source;
 
+// A source given all its data up front: the bytes it has delivered
+// reach the end of that data.
 source over(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  return source{p, p + s.size(), nullptr, nullptr};
+  return source{p, p + s.size(), nullptr, nullptr, s.size()};
 }
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -95,9 +97,8 @@ TEST(ScanReal, SyntaxValuesAndWhatIsUsedUp) {
     source in = over(text);
     float v = untouched;
     const bool ok = dmatrix::scan_real(in, v);
-    const auto used = static_cast<std::size_t>(in.cur - reinterpret_cast<const unsigned char*>(text.data()));
     EXPECT_EQ(ok, c.ok) << text;
-    EXPECT_EQ(used, c.used == whole ? text.size() : c.used) << text;
+    EXPECT_EQ(dmatrix::offset_of(in), c.used == whole ? text.size() : c.used) << text;
     if (c.ok) {
       EXPECT_EQ(bits(v), bits(c.value)) << text << " read as " << v;
     } else {
@@ -155,8 +156,7 @@ TEST(ScanInt, WrapsModulo2To32WithTheSignLast) {
     std::int32_t v = 777;
     EXPECT_EQ(dmatrix::scan_int(in, v), c.ok) << text;
     EXPECT_EQ(v, c.ok ? c.value : 777) << text;
-    EXPECT_EQ(static_cast<std::size_t>(in.cur - reinterpret_cast<const unsigned char*>(text.data())), c.used)
-        << text;
+    EXPECT_EQ(dmatrix::offset_of(in), c.used) << text;
   }
 }
 

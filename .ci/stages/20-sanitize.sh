@@ -12,4 +12,4 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DDMATRIX_WERROR=ON -DDMA
 cmake --build build-asan
 ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan -LE exhaustive --output-on-failure --no-tests=error --timeout "$test_limit"
+  ctest --test-dir build-asan -LE exhaustive --output-on-failure --no-tests=error --timeout "$(inner_limit "$test_limit")"

@@ -67,10 +67,10 @@ instructions_of "$exe" i686-w64-mingw32-objdump | awk -F '\t' -v exe="$exe" '
 # target.
 check_hot_calls_32bit "$exe" i686-w64-mingw32-objdump
 # The family rule (see stage 15) on the 32-bit objects, optimised and
-# Debug.
+# Debug with the tests' adapters (of which only those objects are
+# compiled); the optimised adapters with the unit tests below.
 check_family_symbols build-win32 i686-w64-mingw32-
-cross_configure build-win32-debug mingw-w64-i686 -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Debug
-family_objects build-win32-debug
+cross_configure build-win32-debug mingw-w64-i686 -DCMAKE_BUILD_TYPE=Debug
 check_family_symbols build-win32-debug i686-w64-mingw32-
 
 native_build
@@ -81,6 +81,7 @@ if [ "$can_run" = yes ]; then
   cross_configure build-win32-tests mingw-w64-i686 -DDMATRIX_MINGW_THREADS=posix
   cmake --build build-win32-tests --target unit_tests
   same_core_code build-win32 build-win32-tests i686-w64-mingw32-objcopy
+  check_family_symbols build-win32-tests i686-w64-mingw32-
   wine_start win32 wine wineserver
   unit_tests_all_ran build-win32-tests wine
   compare_with_native wine "$exe"
@@ -92,6 +93,7 @@ fi
 echo "this machine cannot run 32-bit programs: the 32-bit x86 Linux build runs under qemu-i386-static instead"
 cross_configure build-i686 i686-linux-gnu
 cmake --build build-i686 --target dmatrix unit_tests
+check_family_symbols build-i686
 i686=$(pwd)/build-i686/dmatrix
 check_hot_calls_32bit "$i686" objdump
 # qemu reads the processor model from QEMU_CPU, under ctest too (see

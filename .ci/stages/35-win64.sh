@@ -20,19 +20,20 @@ exe=$(pwd)/build-win64/dmatrix.exe
 check_windows_exe "$exe" x86_64-w64-mingw32-objdump PE32+
 check_no_x87 build-win64 x86_64-w64-mingw32-objdump
 check_vector_alignment "$exe" x86_64-w64-mingw32-objdump
-# The family rule (see stage 15) on the objects of this build and of a
-# Debug one, of which only those objects are compiled.
-check_family_symbols build-win64 x86_64-w64-mingw32-
-cross_configure build-win64-debug mingw-w64-x86_64 -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Debug
-family_objects build-win64-debug
-check_family_symbols build-win64-debug x86_64-w64-mingw32-
-
 # The unit tests, built apart with the posix build of the same compiler
 # (GoogleTest needs its std::mutex; see cmake/mingw-w64.cmake), and the
 # proof that the code they test is the code of dmatrix.exe.
 cross_configure build-win64-tests mingw-w64-x86_64 -DDMATRIX_MINGW_THREADS=posix
 cmake --build build-win64-tests --target unit_tests
 same_core_code build-win64 build-win64-tests x86_64-w64-mingw32-objcopy
+
+# The family rule (see stage 15) on the objects of this build, of the
+# tests' build (the adapters) and of a Debug build with the tests, of
+# which only those objects are compiled.
+check_family_symbols build-win64 x86_64-w64-mingw32-
+check_family_symbols build-win64-tests x86_64-w64-mingw32-
+cross_configure build-win64-debug mingw-w64-x86_64 -DCMAKE_BUILD_TYPE=Debug
+check_family_symbols build-win64-debug x86_64-w64-mingw32-
 
 # Debian's loader of 64-bit Wine, which the wine command would pass over
 # for the 32-bit one where both are installed.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The Debian package: built by CPack, checked by lintian and for its
-# license and changelog, installed, run on the example as an installed
-# command, its manual page rendered, and removed again.  From the top of
-# the tree on a Debian machine, as root:
+# license, changelog and README, installed, run on the example as an
+# installed command, its manual page rendered, and removed again.  From
+# the top of the tree on a Debian machine, as root:
 #
 #   sh .ci/stages/40-package.sh
 set -eu
@@ -24,8 +24,8 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 # The manual page as packaged: no warning from the formatter.
-page=$(mktemp -d /tmp/dmatrix-package-XXXXXX)
-trap 'dpkg -r dmatrix >/dev/null 2>&1 || true; rm -rf "$page"' EXIT
+page=$(mktemp -d -t dmatrix-package-XXXXXX)
+on_exit 'dpkg -r dmatrix >/dev/null 2>&1 || true; rm -rf "$page"'
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/dmatrix.1.gz | gzip -dc > "$page/dmatrix.1"
 warnings=$(groff -man -Tutf8 -ww -z "$page/dmatrix.1" 2>&1)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
@@ -52,6 +52,10 @@ sed -n '/^Permission is hereby granted/,$p' LICENSE | cmp - "$page/terms"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/dmatrix/changelog.gz | gzip -dc |
   cmp - packaging/changelog
 echo "copyright: the terms of LICENSE; changelog.gz: packaging/changelog"
+# The README the manual page names is there, where it says.
+grep -q '^\.IR /usr/share/doc/dmatrix/README\.md\.gz ,$' packaging/dmatrix.1
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/dmatrix/README.md.gz | gzip -dc | cmp - README.md
+echo "README.md.gz: README.md, as the manual page's SEE ALSO names it"
 
 echo "+ install"
 dpkg -i "$deb"
