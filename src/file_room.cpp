@@ -27,7 +27,9 @@ char* put(char* out, std::string_view text) {
 
 // `bytes` in units, written at `buf`.
 std::string_view in_units(char* buf, std::uint64_t bytes) {
-  return std::string_view(buf, static_cast<std::size_t>(format_bytes(buf, bytes) - buf));
+  text_builder t{buf, max_unit_text, 0};
+  put_bytes(t, bytes);
+  return t.text();
 }
 
 // The bytes the process may still write on the file system of `file`, and

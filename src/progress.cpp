@@ -1,8 +1,6 @@
 #include "progress.hpp"
 
-#include <charconv>
 #include <chrono>
-#include <cstring>
 
 #include "terminal_line.hpp"
 #include "units.hpp"
@@ -26,12 +24,6 @@ struct state {
 
 state now_writing;
 
-char* put(char* out, const char* text) {
-  const std::size_t size = std::strlen(text);
-  std::memcpy(out, text, size);
-  return out + size;
-}
-
 // A count as a double, from its two 32-bit halves: each converts exactly,
 // and the sum rounds once.  A 64-bit unsigned number converted directly
 // would take the x87 unit on 32-bit x86, which the program's arithmetic
@@ -43,33 +35,31 @@ double as_double(std::uint64_t v) {
 
 }  // namespace
 
-std::size_t progress_text(char* out, std::uint64_t done, std::uint64_t total, double rate) {
-  char* p = put(out, "dmatrix.txt: ");
-  p = format_bytes(p, done);
+void put_progress(text_builder& t, std::uint64_t done, std::uint64_t total, double rate) {
+  t.put("dmatrix.txt: ");
+  put_bytes(t, done);
   const bool within = done <= total && total != 0;
   if (within) {
-    p = put(p, " de ");
-    p = format_bytes(p, total);
-    p = put(p, " (");
+    t.put(" de ");
+    put_bytes(t, total);
+    t.put(" (");
     const double share = as_double(done) / as_double(total);
     // Cut, not rounded: 100% only once the total is written.
-    const int percent = static_cast<int>(share * 100.0);
-    p = std::to_chars(p, p + 3, percent).ptr;
-    p = put(p, "%)");
+    t.put_uint(static_cast<unsigned>(share * 100.0));
+    t.put("%)");
   } else {
-    p = put(p, " gravados");
+    t.put(" gravados");
   }
   // A rate below one byte a second reads as 0 B/s and gives no time left.
   const double whole_rate = rate < 1.0 ? 0.0 : rate;
-  p = put(p, ", ");
-  p = format_bytes(p, whole_rate < 1.8e19 ? static_cast<std::uint64_t>(whole_rate) : UINT64_MAX);
-  p = put(p, "/s");
+  t.put(", ");
+  put_bytes(t, whole_rate < 1.8e19 ? static_cast<std::uint64_t>(whole_rate) : UINT64_MAX);
+  t.put("/s");
   if (within && whole_rate > 0.0) {
     const double left = as_double(total - done) / whole_rate + 0.5;
-    p = put(p, ", faltam ");
-    p = format_duration(p, left < 3.6e12 ? static_cast<std::uint64_t>(left) : 3600000000000);
+    t.put(", faltam ");
+    put_duration(t, left < 3.6e12 ? static_cast<std::uint64_t>(left) : 3600000000000);
   }
-  return static_cast<std::size_t>(p - out);
 }
 
 void start_progress(std::uint64_t done, std::uint64_t total) {
@@ -91,7 +81,9 @@ void note_progress(std::uint64_t done) {
   const double seconds = std::chrono::duration<double>(now - s.start).count();
   const double rate = seconds > 0.0 ? as_double(done - s.base) / seconds : 0.0;
   char text[max_terminal_line + max_unit_text];
-  draw_line(std::string_view(text, progress_text(text, done, s.total, rate)));
+  text_builder line = build_in(text);
+  put_progress(line, done, s.total, rate);
+  draw_line(line.text());
 }
 
 void end_progress() {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text_builder.hpp"
+
 namespace dmatrix {
 
 // The writing starts with `done` bytes in the file; it will hold at least
@@ -22,9 +24,9 @@ void note_progress(std::uint64_t done);
 // Erases the line, if shown, and shows no more.
 void end_progress();
 
-// The text of the line: `done` of at least `total` bytes, `rate` bytes a
-// second; past the total (lines longer than the shortest), the bytes and
-// the rate alone.  Returns its length, at most max_terminal_line.
-std::size_t progress_text(char* out, std::uint64_t done, std::uint64_t total, double rate);
+// Puts the text of the line: `done` of at least `total` bytes, `rate`
+// bytes a second; past the total (lines longer than the shortest), the
+// bytes and the rate alone.  At most max_terminal_line characters.
+void put_progress(text_builder& t, std::uint64_t done, std::uint64_t total, double rate);
 
 }  // namespace dmatrix

@@ -1,28 +1,22 @@
 #include "units.hpp"
 
-#include <charconv>
-
 namespace dmatrix {
 
 namespace {
 
-char* put(char* out, const char* text) {
-  while (*text != '\0') *out++ = *text++;
-  return out;
-}
-
-char* put_uint(char* out, std::uint64_t v) { return std::to_chars(out, out + 20, v).ptr; }
-
-char* put_two(char* out, std::uint64_t v) {
-  *out++ = static_cast<char>('0' + v / 10);
-  *out++ = static_cast<char>('0' + v % 10);
-  return out;
+void put_two(text_builder& t, std::uint64_t v) {
+  t.put(static_cast<char>('0' + v / 10));
+  t.put(static_cast<char>('0' + v % 10));
 }
 
 }  // namespace
 
-char* format_bytes(char* out, std::uint64_t bytes) {
-  if (bytes < 1000) return put(put_uint(out, bytes), " B");
+void put_bytes(text_builder& t, std::uint64_t bytes) {
+  if (bytes < 1000) {
+    t.put_uint(bytes);
+    t.put(" B");
+    return;
+  }
   static const char* const names[] = {" kB", " MB", " GB", " TB", " PB", " EB"};
   // In tenths of the unit, rounded to nearest: the unit is the largest
   // power of 1000 whose tenths stay below 10 000, so that the figure has
@@ -35,24 +29,24 @@ char* format_bytes(char* out, std::uint64_t bytes) {
     ++unit;
   }
   const std::uint64_t tenths = bytes / tenth + (bytes % tenth >= tenth / 2 ? 1 : 0);
-  out = put_uint(out, tenths / 10);
-  *out++ = '.';
-  *out++ = static_cast<char>('0' + tenths % 10);
-  return put(out, names[unit]);
+  t.put_uint(tenths / 10);
+  t.put('.');
+  t.put(static_cast<char>('0' + tenths % 10));
+  t.put(names[unit]);
 }
 
-char* format_duration(char* out, std::uint64_t seconds) {
+void put_duration(text_builder& t, std::uint64_t seconds) {
   const std::uint64_t hours = seconds / 3600;
   const std::uint64_t minutes = seconds / 60 % 60;
   if (hours != 0) {
-    out = put_uint(out, hours);
-    *out++ = ':';
-    out = put_two(out, minutes);
+    t.put_uint(hours);
+    t.put(':');
+    put_two(t, minutes);
   } else {
-    out = put_uint(out, minutes);
+    t.put_uint(minutes);
   }
-  *out++ = ':';
-  return put_two(out, seconds % 60);
+  t.put(':');
+  put_two(t, seconds % 60);
 }
 
 }  // namespace dmatrix

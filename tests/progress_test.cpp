@@ -36,9 +36,10 @@ TEST(Progress, TheLine) {
   };
   for (const auto& c : cases) {
     char buf[dmatrix::max_terminal_line + dmatrix::max_unit_text];
-    const std::size_t size = dmatrix::progress_text(buf, c.done, c.total, c.rate);
-    EXPECT_EQ(std::string(buf, size), c.text) << c.done;
-    EXPECT_LE(size, dmatrix::max_terminal_line) << c.done;
+    dmatrix::text_builder t = dmatrix::build_in(buf);
+    dmatrix::put_progress(t, c.done, c.total, c.rate);
+    EXPECT_EQ(std::string(t.text()), c.text) << c.done;
+    EXPECT_LE(t.size, dmatrix::max_terminal_line) << c.done;
   }
 }
 

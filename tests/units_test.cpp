@@ -9,12 +9,16 @@ namespace {
 
 std::string bytes(std::uint64_t v) {
   char buf[dmatrix::max_unit_text];
-  return std::string(buf, dmatrix::format_bytes(buf, v));
+  dmatrix::text_builder t = dmatrix::build_in(buf);
+  dmatrix::put_bytes(t, v);
+  return std::string(t.text());
 }
 
 std::string duration(std::uint64_t s) {
   char buf[dmatrix::max_unit_text];
-  return std::string(buf, dmatrix::format_duration(buf, s));
+  dmatrix::text_builder t = dmatrix::build_in(buf);
+  dmatrix::put_duration(t, s);
+  return std::string(t.text());
 }
 
 // The edges of each unit, the rounding to the nearest tenth, and the
