@@ -70,11 +70,17 @@ inline constexpr std::string_view note_arguments =
     "atual.\n";
 
 // The warning of a dmatrix.txt that cannot fit, on standard error: the
-// first words and the size the file will at least reach, then the free
-// space, the file-size limit or both, then the last words.  It is no
-// failure either: a file system that compresses may still hold the file.
+// first words and the size the file will at least reach, then each bound
+// the file passes (the free space, the largest file the file system
+// takes, the file-size limit), in that order, then the last words.  It is
+// no failure either: a file system that compresses may still hold the
+// file.
 inline constexpr std::string_view note_no_room = "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos ";
 inline constexpr std::string_view note_disk_free = " livres no disco";
+// Followed by the file system's name where it is known (" FAT32"), then
+// note_fs_takes and the size.
+inline constexpr std::string_view note_fs_largest = "o maior arquivo que o sistema de arquivos";
+inline constexpr std::string_view note_fs_takes = " aceita e ";
 inline constexpr std::string_view note_file_limit = "o limite de tamanho de arquivo e ";
 inline constexpr std::string_view note_goes_on = ". A gravacao continua.\n";
 

@@ -1,33 +1,68 @@
 // Whether dmatrix.txt can fit where it is written: before the first
 // distance line, the size the file will at least reach (the header and
 // 14 bytes a line, known from the point count) against the free space of
-// the file system that holds it and the file-size limit of the process,
-// where there is one.  When it cannot fit, one line on standard error
-// says so with both figures; the run goes on as it would without it (a
-// file system that compresses may still hold the file, and a write that
-// fails is reported as it always is).  A file that is no plain file on a
-// disk (a pipe, a device) is not looked at.
+// the file system that holds it, the largest file that file system takes
+// and the file-size limit of the process, where there are such bounds.
+// When it cannot fit, one line on standard error says so with the
+// figures; the run goes on as it would without it (a file system that
+// compresses may still hold the file, and a write that fails is reported
+// as it always is).  A file that is no plain file on a disk (a pipe, a
+// device) is not looked at.
+//
+// What the system says is gathered in one place (room_facts_of) and the
+// warning is a function of it alone (put_no_room), so that every case can
+// be tried with facts planted in place of a machine that has them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "dmatrix_file.hpp"
+#include "text_builder.hpp"
 
 namespace dmatrix {
-
-// Tells the user when the file `f`, which will hold at least f.expected
-// bytes, cannot fit.
-void tell_if_no_room(const dmatrix_file& f);
 
 // A figure that is not known or does not bind: no limit, say.
 inline constexpr std::uint64_t no_bound = UINT64_MAX;
 
-// The warning for a file of at least `need` bytes where `free` bytes are
-// free and `limit` is the file-size limit; empty (0) when the file fits
-// both.  `out` has room for max_room_text bytes.  Returns the length.
-std::size_t no_room_text(char* out, std::uint64_t need, std::uint64_t free, std::uint64_t limit);
+// What the room check knows of the file and the system it is on; what
+// the system does not say stays as it is here, and binds nothing.
+struct room_facts {
+  // Bytes free to an ordinary user (POSIX: f_bavail, as df shows them;
+  // Windows: those the caller may use, its quota included), and bytes
+  // free with the blocks the file system keeps for the superuser
+  // (f_bfree; on Windows the same as `free`).
+  std::uint64_t free = no_bound;
+  std::uint64_t free_root = no_bound;
+  // The effective user id is 0 (POSIX).
+  bool root = false;
+  // The process's file-size limit (RLIMIT_FSIZE).
+  std::uint64_t file_limit = no_bound;
+  // The largest file the file system takes, where the system reports it
+  // (Linux: the farthest offset the file may be moved to).
+  std::uint64_t fs_largest = no_bound;
+  // The file system's type: on Linux statfs's f_type and size in blocks
+  // (clusters on FAT); on Windows the name GetVolumeInformationW gives,
+  // in ASCII ("" where it has none or none in ASCII).
+  std::uint32_t fs_type = 0;
+  std::uint64_t fs_blocks = 0;
+  char fs_name[16] = {};
+};
 
-inline constexpr std::size_t max_room_text = 256;
+// Asks the system about `file` (dmatrix.txt, in the working folder).
+// Nothing is known of a file that is no plain file on a disk.
+room_facts room_facts_of(std::FILE* file);
+
+// The warning for a file of at least `need` bytes where the system says
+// `facts`; nothing when the file fits every bound, to the byte.
+void put_no_room(text_builder& t, std::uint64_t need, const room_facts& facts);
+
+// The longest warning put_no_room puts.
+inline constexpr std::size_t max_room_text = 512;
+
+// Tells the user when the file `f`, which will hold at least f.expected
+// bytes, cannot fit.
+void tell_if_no_room(const dmatrix_file& f);
 
 }  // namespace dmatrix

@@ -332,4 +332,191 @@ TEST(FileRoom, SmallFileSystem) {
   EXPECT_EQ(o.dmatrix, plain_dmatrix(coord));
 }
 
+// A file system of the test's own on a loop device, for the room check's
+// view of it: an image of `size` bytes, sparse, so that only what `mkfs`
+// writes takes room on the disk, mounted for each run alone in a mount
+// namespace of the run's own (as small_disk_mountable's tmpfs is).
+// Returns why none can be had here, or "" when `image` is ready.
+const std::string sbin_path = "PATH=\"$PATH:/usr/sbin:/sbin\"; export PATH; ";
+
+std::string make_image(const fs::path& image, const std::string& size, const std::string& mkfs) {
+  const std::string tool = mkfs.substr(0, mkfs.find(' '));
+  if (std::system((sbin_path + "command -v " + tool + " > /dev/null 2>&1").c_str()) != 0) {
+    return tool + " is not installed";
+  }
+  if (!small_disk_mountable()) return "no file system of our own can be mounted here";
+  const std::string make = sbin_path + "truncate -s " + size + " '" + image.string() + "' && " + mkfs + " '" +
+                           image.string() + "' > /dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) return tool + " cannot make the image";
+  folder probe;
+  const std::string mount = "unshare -m sh -c 'mount -o loop \"" + image.string() + "\" \"" + probe.path.string() +
+                            "\"' > /dev/null 2>&1";
+  if (std::system(mount.c_str()) == 0) return "";
+  const std::string type = tool.substr(tool.find('.') + 1);
+  const std::string listed = "grep -qw " + type + " /proc/filesystems";
+  if (std::system(listed.c_str()) != 0) return "the kernel here has no " + type + " driver";
+  return "no " + type + " image can be mounted from a loop device here";
+}
+
+// Runs the shell commands `script` in the root of `image`, mounted for
+// them at dir/disk and writable by every user; returns their status.
+int in_image(const fs::path& dir, const fs::path& image, const std::string& script) {
+  const fs::path disk = dir / "disk";
+  fs::create_directories(disk);
+  spit(dir / "script.sh", sbin_path + "mount -o loop '" + image.string() + "' '" + disk.string() +
+                              "' || exit 125\nchmod 777 '" + disk.string() + "' 2> /dev/null\ncd '" + disk.string() + "'\n" +
+                              script + "\n");
+  const int raw = std::system(("unshare -m sh '" + (dir / "script.sh").string() + "'").c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+struct image_run {
+  int status = -1;
+  std::string said;  // standard output and standard error, in the order written
+  std::string kept;  // dmatrix.txt as the run left it
+};
+
+// Runs the binary on `coord` in `image`, started through `start` (prlimit,
+// setpriv), with both streams in one file so that the order shows;
+// dmatrix.txt is copied out (every run here keeps it small) and the image
+// left as it was.
+image_run run_on_image(const fs::path& dir, const fs::path& image, const std::string& coord,
+                       const std::string& start = "") {
+  spit(dir / "coord.txt", coord);
+  const std::string script = "cp ../coord.txt . && " + start + " '" + binary +
+                             "' > ../said 2>&1\ns=$?\ncp dmatrix.txt ../dmatrix.txt\nrm -f coord.txt dmatrix.txt\n"
+                             "exit $s";
+  image_run r;
+  r.status = in_image(dir, image, script);
+  r.said = slurp(dir / "said");
+  r.kept = slurp(dir / "dmatrix.txt");
+  return r;
+}
+
+// `text` as a regular expression that matches it alone.
+std::string literal(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+// `n` points whose first two are at the same infinite place: the first
+// distance is no number, and the run stops there with the square-root
+// message, having written the header alone.  The room check comes before
+// it, so a file of any size is looked at with nothing written.
+std::string stopping_points(int n) {
+  const std::string rest = spread_points(n - 2);
+  return std::to_string(n) + " 3 0.5\n1e39 0\n1e39 0\n" + rest.substr(rest.find('\n') + 1);
+}
+
+// The header the runs of stopping_points leave.
+std::string header_of(int n) {
+  std::string count = std::to_string(n);
+  return count + " 3       0.500\r\n";
+}
+
+// The blocks kept back for the superuser (an ext4 of 8 MiB with half of
+// it kept back: some 2.4 MB free to users, 6.7 MB to the superuser): a
+// file of 4.5 MB is no warning for the superuser, which writes it whole;
+// a user is warned with the free space that user has, which the run then
+// fills before its write fails.
+TEST(FileRoom, TheSuperuserHasTheReserve) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
+  folder f;
+  const fs::path image = f.path / "ext4.img";
+  const std::string why = make_image(image, "8M", "mkfs.ext4 -q -m 50");
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  if (std::system((user + " test -x '" + binary + "' > /dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "the binary cannot be started as user 65534 (setpriv missing, or its folder closed)";
+  }
+  const std::string coord = spread_points(800);  // 319 600 lines: 4 474 419 bytes
+  const std::string whole = plain_dmatrix(coord);
+  ASSERT_EQ(whole.size(), 4474419u);
+
+  folder as_root;
+  const image_run root = run_on_image(as_root.path, image, coord);
+  EXPECT_EQ(root.status, 1);
+  EXPECT_EQ(root.said, "");
+  EXPECT_EQ(root.kept, whole);
+
+  folder as_user;
+  const image_run other = run_on_image(as_user.path, image, coord, user);
+  EXPECT_EQ(other.status, 1);
+  const std::regex warned(literal(no_room + "4.5 MB, mas ha ") + "([0-9]\\.[0-9])" +
+                          literal(" MB livres no disco" + goes_on + write_message));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(other.said, m, warned)) << other.said;
+  // The figure is the room the run found: it wrote that much, give or
+  // take the rounding and a few blocks of the file system's own.
+  const double free = std::stod(m[1]) * 1e6;
+  EXPECT_LT(other.kept.size(), whole.size());
+  EXPECT_NEAR(static_cast<double>(other.kept.size()), free, 0.05e6 + 16384) << other.kept.size();
+  EXPECT_EQ(other.kept, whole.substr(0, other.kept.size()));
+}
+
+// The largest file of a file system that Linux reports, named by no type:
+// a file without extents on an ext4 of 1 KiB blocks maps 12 + 256 + 256^2
+// + 256^3 blocks, 17 247 252 480 bytes and no more (which the image is
+// asked directly, with sparse files as large and a byte larger), and a
+// file of 17.3 GB is told so, with the free space it also lacks.
+TEST(FileRoom, TheLargestFileTheSystemReports) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
+  folder f;
+  const fs::path image = f.path / "ext2.img";
+  const std::string why = make_image(image, "16M", "mkfs.ext4 -q -b 1024 -O ^extent,^64bit,^huge_file");
+  if (!why.empty()) GTEST_SKIP() << why;
+  folder sizes;
+  EXPECT_EQ(in_image(sizes.path, image, "truncate -s 17247252480 a && ! truncate -s 17247252481 b 2> /dev/null && rm a"),
+            0);
+  const int n = 49700;  // 1 235 020 150 lines: 17 290 282 121 bytes
+  folder run;
+  const image_run r = run_on_image(run.path, image, stopping_points(n));
+  EXPECT_EQ(r.status, 1);
+  const std::regex warned(literal(no_room + "17.3 GB, mas ha ") + "[0-9]+\\.[0-9]" +
+                          literal(" MB livres no disco e o maior arquivo que o sistema de arquivos aceita e 17.2 GB" +
+                                  goes_on + sqrt_message));
+  EXPECT_TRUE(std::regex_match(r.said, warned)) << r.said;
+  EXPECT_EQ(r.kept, header_of(n));
+}
+
+// FAT32, as on a USB stick: 5 GiB (sparse: the image takes some 1.4 MB),
+// where a file of 4 GiB or more cannot be made whatever the free space.
+// 25 000 points (4.4 GB) are told so, also under a file-size limit; 28 000
+// (5.5 GB) pass every bound; 400 fit.
+TEST(FileRoom, Fat32) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
+  folder f;
+  const fs::path image = f.path / "fat32.img";
+  const std::string why = make_image(image, "5G", "mkfs.vfat -F 32 -s 64");
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string fat32 = "o maior arquivo que o sistema de arquivos FAT32 aceita e 4.3 GB";
+  const std::string limit = " e o limite de tamanho de arquivo e 1.0 MB";
+  struct fat_case {
+    const char* name;
+    int n;
+    std::string start;
+    std::string said;
+  };
+  const fat_case cases[] = {
+      {"4.4 GB", 25000, "", no_room + "4.4 GB, mas " + fat32 + goes_on + sqrt_message},
+      {"4.4 GB under a file-size limit", 25000, "prlimit --fsize=1048576",
+       no_room + "4.4 GB, mas " + fat32 + limit + goes_on + sqrt_message},
+      {"5.5 GB under a file-size limit", 28000, "prlimit --fsize=1048576",
+       no_room + "5.5 GB, mas ha 5.4 GB livres no disco, " + fat32 + limit + goes_on + sqrt_message},
+  };
+  for (const auto& c : cases) {
+    folder run;
+    const image_run r = run_on_image(run.path, image, stopping_points(c.n), c.start);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.said, c.said) << c.name;
+    EXPECT_EQ(r.kept, header_of(c.n)) << c.name;
+  }
+  const std::string coord = spread_points(400);
+  folder run;
+  const image_run fits = run_on_image(run.path, image, coord);
+  EXPECT_EQ(fits.status, 1);
+  EXPECT_EQ(fits.said, "");
+  EXPECT_EQ(fits.kept, plain_dmatrix(coord));
+}
+
 }  // namespace
