@@ -1,6 +1,8 @@
 # The user's documents agree with the program on the facts that can drift:
 #   cmake -DBIN=<dmatrix> -DTOP=<source tree> -DVERSION=<project version> -P docs_test.cmake
-#   cmake ... -DBUILD=<build folder> -P docs_test.cmake
+#   cmake ... -DBUILD=<build folder> -DMANDIR=<dir> -DDOCDIR=<dir> -P docs_test.cmake
+# (the build's folders of manual pages and documents, as GNUInstallDirs
+# has them)
 # The documents are README.md, the manual page and the Windows archives'
 # README.txt pages; each must
 #   - name the program's version as "dmatrix VERSION", and name no other
@@ -452,7 +454,9 @@ if(install_at GREATER_EQUAL 0 AND (update_at LESS 0 OR update_at GREATER install
 endif()
 
 # The manual page as each way of installing puts it: its SEE ALSO names the
-# README where that install put it, and the README is there.  The build's
+# README where that install put it, and the README is there.  Both
+# installs stay in a folder of the test's, whatever the build's folders
+# (cmake --install under a DESTDIR of its own too), and the build's
 # install_manifest.txt, which a real install left for its undoing, is
 # kept as it was.
 if(DEFINED BUILD)
@@ -464,17 +468,29 @@ if(DEFINED BUILD)
     file(READ "${manifest}" kept_manifest)
   endif()
 
-  # installed_page(WHAT ROOT PREFIX): a problem unless the page under ROOT
-  # (the file system's, or an unpacked package) names PREFIX's README,
-  # and the README is there, the README of the tree.
+  # installed_page(WHAT ROOT PREFIX): a problem unless the page installed
+  # under ROOT (a DESTDIR, or an unpacked package) with PREFIX names the
+  # README of that install, and the README is there, the tree's.
   function(installed_page what root prefix)
-    file(GLOB page "${root}${prefix}/share/man/man1/dmatrix.1*")
+    foreach(dir MANDIR DOCDIR)
+      if(IS_ABSOLUTE "${${dir}}")
+        set(${dir}_at "${${dir}}")
+      else()
+        set(${dir}_at "${prefix}/${${dir}}")
+      endif()
+    endforeach()
+    # A build without gzip installs the page and the README as they are.
+    file(GLOB page "${root}${MANDIR_at}/man1/dmatrix.1*")
+    set(readme_at "${DOCDIR_at}/README.md")
     if(page MATCHES "[.]gz$" AND GZIP)
       execute_process(COMMAND "${GZIP}" -dc "${page}" OUTPUT_VARIABLE text RESULT_VARIABLE status)
+      string(APPEND readme_at ".gz")
+      set(source "${BUILD}/README.md.gz")
     elseif(page MATCHES "[.]1$")
       file(READ "${page}" text)
+      set(source "${TOP}/README.md")
     else()
-      set(problems "${problems}  ${what}: no manual page in ${root}${prefix}/share/man/man1 to read\n" PARENT_SCOPE)
+      set(problems "${problems}  ${what}: no manual page in ${root}${MANDIR_at}/man1 to read\n" PARENT_SCOPE)
       return()
     endif()
     if(NOT text MATCHES "\n[.]SH \"SEE ALSO\"\n([.]\\\\\"[^\n]*\n)*[.]IR ([^\n]*) ,\n")
@@ -486,13 +502,6 @@ if(DEFINED BUILD)
     string(REPLACE "\\ " " " named "${named}")
     string(REPLACE "\\(dq" "\"" named "${named}")
     string(REPLACE "\\e" "\\" named "${named}")
-    set(readme_at "${prefix}/share/doc/dmatrix/README.md")
-    if(GZIP)
-      string(APPEND readme_at ".gz")
-      set(source "${BUILD}/README.md.gz")
-    else()
-      set(source "${TOP}/README.md")
-    endif()
     if(NOT named STREQUAL readme_at)
       set(problems "${problems}  ${what}: the manual page names ${named}, not ${readme_at}\n" PARENT_SCOPE)
     elseif(NOT EXISTS "${root}${named}")
@@ -505,14 +514,14 @@ if(DEFINED BUILD)
     endif()
   endfunction()
 
-  # cmake --install, into a prefix of its own.
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DESTDIR
+  # cmake --install, with a prefix of its own.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${scratch}/root"
       "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${scratch}/prefix"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     string(APPEND problems "  cmake --install ${BUILD}: status ${status}: ${err}\n")
   else()
-    installed_page("cmake --install --prefix ${scratch}/prefix" "" "${scratch}/prefix")
+    installed_page("cmake --install --prefix ${scratch}/prefix" "${scratch}/root" "${scratch}/prefix")
   endif()
 
   # The Debian package, where the build makes one, unpacked.
