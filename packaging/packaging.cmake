@@ -39,7 +39,14 @@ if(NOT WIN32)
       install(FILES ${source} DESTINATION ${destination})
     endif()
   endfunction()
-  dmatrix_install_compressed(packaging/dmatrix.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  # The manual page is made by the install itself, which alone knows
+  # where the README goes that the page names (install_page.cmake).
+  install(CODE "set(dmatrix_page [[${CMAKE_CURRENT_SOURCE_DIR}/packaging/dmatrix.1]])
+set(dmatrix_work [[${CMAKE_CURRENT_BINARY_DIR}/installed-page]])
+set(dmatrix_gzip [[${DMATRIX_GZIP}]])
+set(dmatrix_mandir [[${CMAKE_INSTALL_MANDIR}]])
+set(dmatrix_docdir [[${CMAKE_INSTALL_DOCDIR}]])
+include([[${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_page.cmake]])")
   # The README, which the manual page names for the rest: building,
   # testing, the platforms.
   dmatrix_install_compressed(README.md ${CMAKE_INSTALL_DOCDIR})
@@ -127,7 +134,12 @@ elseif(WIN32)
   dmatrix_crlf(${CMAKE_CURRENT_SOURCE_DIR}/example/coord.txt ${dmatrix_zip}/coord.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     packaging/windows_page.cmake LICENSE example/coord.txt)
-  install(FILES ${dmatrix_zip}/README.txt ${dmatrix_zip}/LICENSE.txt ${dmatrix_zip}/coord.txt DESTINATION .)
+  # The folder holds what the page says it holds (dmatrix_zip_files):
+  # the program, installed above, and the three files made here.
+  set(dmatrix_zip_texts ${dmatrix_zip_files})
+  list(REMOVE_ITEM dmatrix_zip_texts dmatrix.exe)
+  list(TRANSFORM dmatrix_zip_texts PREPEND ${dmatrix_zip}/)
+  install(FILES ${dmatrix_zip_texts} DESTINATION .)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_PACKAGE_FILE_NAME dmatrix-${PROJECT_VERSION}-win64)
   else()

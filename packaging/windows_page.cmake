@@ -7,9 +7,20 @@
 # dmatrix_windows_page(BITS VERSION OUT): writes the page of the BITS-bit
 # program (32 or 64) of VERSION to the file OUT, with LF line ends.
 set(dmatrix_windows_page_template ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt.in)
+
+# What the archive's one folder holds, and so all the page may send its
+# reader to: the program, this page, the license and the example.
+# packaging.cmake ships these files; the documents' test holds the page
+# to them.
+set(dmatrix_zip_files dmatrix.exe README.txt LICENSE.txt coord.txt)
+
 function(dmatrix_windows_page bits version out)
   set(DMATRIX_BITS ${bits})
   set(DMATRIX_VERSION ${version})
+  # The title, underlined by as many '=' as it has characters.
+  set(DMATRIX_TITLE "dmatrix ${version} for ${bits}-bit Windows")
+  string(LENGTH "${DMATRIX_TITLE}" length)
+  string(REPEAT "=" ${length} DMATRIX_TITLE_RULE)
   if(bits EQUAL 32)
     set(DMATRIX_WHICH_PROGRAM
 "This is the 32-bit program, for 32-bit Windows. It uses the AVX2
