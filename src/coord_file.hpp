@@ -57,7 +57,7 @@ enum class slip : unsigned char {
 // byte; for text that runs on, the byte it runs into; for a value that
 // could not be read otherwise, the byte that stopped it; where the data
 // ended, its end.  `next` holds the bytes after it that were at hand.
-struct odd_place {
+struct slip_place {
   slip kind = slip::none;
   std::int64_t value = -1;  // whose text it is (count_value, ..., y_value(k))
   std::uint64_t offset = 0;
@@ -69,15 +69,15 @@ struct odd_place {
 };
 
 // Everything reading coord.txt did, in one report: the values taken, the
-// first odd place and what the reads after it did.  The reads themselves
+// first slip and what the reads after it did.  The reads themselves
 // go on as they would without it.
 struct reading_report {
   int header_values = 0;     // header values taken, 0 to 3
   std::int32_t n = 0;        // the count, when taken
   bool points_read = false;  // whether the points were read at all
   std::int32_t points = 0;   // points whose x and y were both taken
-  odd_place odd;
-  bool later = false;    // a read came after the odd place
+  slip_place first;
+  bool later = false;    // a read came after the slip
   bool went_on = false;  // and one such read took a value
 };
 
@@ -90,7 +90,7 @@ void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
 
 // Whether the report has anything to tell.
-inline bool odd(const reading_report& r) { return r.odd.kind != slip::none; }
+inline bool slipped(const reading_report& r) { return r.first.kind != slip::none; }
 
 // Line and column, both from 1, of the byte at `offset` in the data of
 // `f`, which is still open; the column counts bytes, and a line ends at

@@ -58,10 +58,10 @@ bool nan_or_inf(int a, int b, int c) {
 
 // Whether the bytes after the odd one begin with `s` (a -1 in it matches
 // any byte that is there).
-bool next_is(const odd_place& odd, std::initializer_list<int> s) {
+bool next_is(const slip_place& first, std::initializer_list<int> s) {
   int k = 0;
   for (const int c : s) {
-    if (k >= odd.next_count || (c >= 0 && odd.next[k] != c)) return false;
+    if (k >= first.next_count || (c >= 0 && first.next[k] != c)) return false;
     ++k;
   }
   return true;
@@ -70,42 +70,42 @@ bool next_is(const odd_place& odd, std::initializer_list<int> s) {
 // A comma that groups thousands (1,234.5 or 12,345,678) rather than one
 // that stands for a decimal point (3,5): three digits after it, then a
 // point or another comma.
-bool groups_thousands(const odd_place& odd) {
-  return odd.next_count >= 4 && is_digit(odd.next[0]) && is_digit(odd.next[1]) && is_digit(odd.next[2]) &&
-         (odd.next[3] == '.' || odd.next[3] == ',');
+bool groups_thousands(const slip_place& first) {
+  return first.next_count >= 4 && is_digit(first.next[0]) && is_digit(first.next[1]) && is_digit(first.next[2]) &&
+         (first.next[3] == '.' || first.next[3] == ',');
 }
 
 // What the odd text most likely is, for the slips common in files
 // exported from other programs; nothing when none fits.
-std::string_view hint(const odd_place& odd) {
-  const int c = odd.byte;
-  const bool header_int = odd.value == count_value || odd.value == aux_int_value;
-  if (odd.kind == slip::ended || odd.kind == slip::bare_exponent) return {};
-  if (odd.offset == 0 && c == 0xEF && next_is(odd, {0xBB, 0xBF})) return hint_utf8_bom;
-  if (odd.offset == 0 && ((c == 0xFF && next_is(odd, {0xFE})) || (c == 0xFE && next_is(odd, {0xFF}))))
+std::string_view hint(const slip_place& first) {
+  const int c = first.byte;
+  const bool header_int = first.value == count_value || first.value == aux_int_value;
+  if (first.kind == slip::ended || first.kind == slip::bare_exponent) return {};
+  if (first.offset == 0 && c == 0xEF && next_is(first, {0xBB, 0xBF})) return hint_utf8_bom;
+  if (first.offset == 0 && ((c == 0xFF && next_is(first, {0xFE})) || (c == 0xFE && next_is(first, {0xFF}))))
     return hint_utf16_bom;
   // Every second byte 0: ASCII text written as UTF-16 of either order.
-  if (c == 0x00 && odd.next_count >= 2 && odd.next[0] != 0 && odd.next[1] == 0) return hint_utf16;
-  if ((c == 0xC2 && next_is(odd, {0xA0})) || c == 0xA0) return hint_nbsp;
-  if (c == 0xE2 && next_is(odd, {0x88, 0x92})) return hint_minus;
-  if (c == 0xEF && odd.next_count >= 2 && odd.next[0] == 0xBC && odd.next[1] >= 0x90 && odd.next[1] <= 0x99)
+  if (c == 0x00 && first.next_count >= 2 && first.next[0] != 0 && first.next[1] == 0) return hint_utf16;
+  if ((c == 0xC2 && next_is(first, {0xA0})) || c == 0xA0) return hint_nbsp;
+  if (c == 0xE2 && next_is(first, {0x88, 0x92})) return hint_minus;
+  if (c == 0xEF && first.next_count >= 2 && first.next[0] == 0xBC && first.next[1] >= 0x90 && first.next[1] <= 0x99)
     return hint_wide_digit;
-  if (c == ',') return groups_thousands(odd) ? hint_thousands : hint_comma;
+  if (c == ',') return groups_thousands(first) ? hint_thousands : hint_comma;
   if (c == ';') return hint_semicolon;
   if (c == '"' || c == '\'') return hint_quote;
   if (c == '#') return hint_comment;
-  if (odd.next_count >= 2 && nan_or_inf(c, odd.next[0], odd.next[1])) return hint_nan_inf;
+  if (first.next_count >= 2 && nan_or_inf(c, first.next[0], first.next[1])) return hint_nan_inf;
   // A sign or point used up: "-inf" is still a word, not a number.
-  if (odd.kind == slip::failed && odd.used > 0)
-    return odd.next_count >= 3 && nan_or_inf(odd.next[0], odd.next[1], odd.next[2]) ? hint_nan_inf
+  if (first.kind == slip::failed && first.used > 0)
+    return first.next_count >= 3 && nan_or_inf(first.next[0], first.next[1], first.next[2]) ? hint_nan_inf
                                                                                     : hint_lone_sign;
   if (header_int && (c == '.' || c == 'e' || c == 'E')) return hint_header_ints;
-  if (odd.kind == slip::failed && (c == 'e' || c == 'E') &&
-      (odd.next_count == 0 || is_digit(odd.next[0]) || odd.next[0] == '+' || odd.next[0] == '-'))
+  if (first.kind == slip::failed && (c == 'e' || c == 'E') &&
+      (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' || first.next[0] == '-'))
     return hint_exponent;
-  if (odd.kind == slip::failed && odd.value == count_value && is_letter(c)) return hint_names;
+  if (first.kind == slip::failed && first.value == count_value && is_letter(c)) return hint_names;
   // Only a real cut at its longest runs on into a digit.
-  if (odd.kind == slip::ran_on && is_digit(c)) return hint_long;
+  if (first.kind == slip::ran_on && is_digit(c)) return hint_long;
   return {};
 }
 
@@ -140,16 +140,16 @@ void put_place(writer& w, const place_finder& places, std::uint64_t offset, std:
 }
 
 // Where the data ended, for a value that it cut off.
-void put_end(writer& w, const place_finder& places, const odd_place& odd) {
+void put_end(writer& w, const place_finder& places, const slip_place& first) {
   text_place at;
-  switch (odd.end) {
+  switch (first.end) {
     case data_end::ctrl_z:
       w.put(note_ctrl_z);
-      put_place(w, places, odd.offset, " da linha ", ", o byte numero ");
+      put_place(w, places, first.offset, " da linha ", ", o byte numero ");
       return;
     case data_end::read_failed:
       w.put(note_read_failed);
-      w.put_uint(odd.offset);
+      w.put_uint(first.offset);
       w.put(" bytes");
       return;
     default:
@@ -158,12 +158,12 @@ void put_end(writer& w, const place_finder& places, const odd_place& odd) {
   // The line of the last byte: a file whose last line has its line feed
   // ends on that line, not on an empty one after it.
   w.put(note_data_end);
-  if (places.find != nullptr && places.find(places.ctx, odd.offset - 1, at)) {
+  if (places.find != nullptr && places.find(places.ctx, first.offset - 1, at)) {
     w.put(" na linha ");
     w.put_uint(at.line);
   } else {
     w.put(" apos ");
-    w.put_uint(odd.offset);
+    w.put_uint(first.offset);
     w.put(" bytes");
   }
 }
@@ -173,8 +173,8 @@ void put_end(writer& w, const place_finder& places, const odd_place& odd) {
 void compose_notice(const reading_report& r, const place_finder& places, notice_text& out) {
   out.size = 0;
   writer w{out};
-  const odd_place& odd = r.odd;
-  w.put(odd.kind == slip::ended ? note_short : note_malformed);
+  const slip_place& first = r.first;
+  w.put(first.kind == slip::ended ? note_short : note_malformed);
 
   // What was read.
   if (r.header_values == 0) {
@@ -182,7 +182,7 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
   } else {
     w.put("n = ");
     w.put_int(r.n);
-    if (odd.kind == slip::extra) {
+    if (first.kind == slip::extra) {
       w.put(note_extra);
     } else {
       const bool points = r.points_read && r.n > 0;
@@ -204,27 +204,27 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
   }
   w.put("; ");
 
-  // The odd place.
-  if (odd.kind == slip::extra) {
+  // The slip.
+  if (first.kind == slip::extra) {
     w.put(note_data_follow);
-  } else if (odd.kind == slip::ended && odd.offset == 0 && odd.end == data_end::file_end) {
+  } else if (first.kind == slip::ended && first.offset == 0 && first.end == data_end::file_end) {
     w.put(note_empty);
   } else {
-    put_value(w, odd.value);
-    w.put(odd.kind == slip::ran_on          ? note_ran_on
-          : odd.kind == slip::bare_exponent ? note_bare_exponent
+    put_value(w, first.value);
+    w.put(first.kind == slip::ran_on          ? note_ran_on
+          : first.kind == slip::bare_exponent ? note_bare_exponent
                                             : note_failed);
   }
-  if (odd.kind == slip::ended) {
-    if (odd.offset != 0 || odd.end != data_end::file_end) {
+  if (first.kind == slip::ended) {
+    if (first.offset != 0 || first.end != data_end::file_end) {
       w.put(": ");
-      put_end(w, places, odd);
+      put_end(w, places, first);
     }
   } else {
-    put_place(w, places, odd.offset, " na linha ", " no byte numero ");
+    put_place(w, places, first.offset, " na linha ", " no byte numero ");
     w.put(", ");
-    put_byte(w, odd.byte);
-    w.put(hint(odd));
+    put_byte(w, first.byte);
+    w.put(hint(first));
     // What the reads after it did; past the end of the data there are
     // none to tell of.
     if (r.later) {
@@ -236,7 +236,7 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
   w.put(note_unread);
 }
 
-void tell_odd(coord_file& f, const reading_report& r) {
+void tell_slip(coord_file& f, const reading_report& r) {
   const place_finder places{[](void* ctx, std::uint64_t offset, text_place& at) {
                               return locate(*static_cast<coord_file*>(ctx), offset, at);
                             },

@@ -35,6 +35,6 @@ struct notice_text {
 void compose_notice(const reading_report& r, const place_finder& places, notice_text& out);
 
 // Prints the notice of `r` on standard error, its places found in `f`.
-void tell_odd(coord_file& f, const reading_report& r);
+void tell_slip(coord_file& f, const reading_report& r);
 
 }  // namespace dmatrix

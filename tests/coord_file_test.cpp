@@ -141,7 +141,7 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
       {"header cut short", "2 7", slip::ended, real_value, 3, -1, stopped, 2, 0},
       {"decimal comma", "3 0 0\n1,5 2\n", slip::ran_on, x_value(0), 7, ',', stopped, 3, 0},
       {"fewer points than the count", "3 0 0\n1 2\n", slip::ended, x_value(1), 10, -1, stopped, 3, 1},
-      {"only the first odd place", "3 0 0\n1 x\ny 2\n", slip::failed, y_value(0), 8, 'x', stopped, 3, 0},
+      {"only the first slip", "3 0 0\n1 x\ny 2\n", slip::failed, y_value(0), 8, 'x', stopped, 3, 0},
       // A sign or point used up with no digit: the byte shown is that one,
       // and the next read goes on after it.
       {"lone sign", "3 0 0\n0 0\n- 1\n2 2\n", slip::failed, x_value(1), 10, '-', went_on, 3, 2},
@@ -161,13 +161,13 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
   for (const auto& c : cases) {
     const parsed p = read_all(c.text);
     const auto& r = p.report;
-    EXPECT_EQ(r.odd.kind, c.kind) << c.name;
+    EXPECT_EQ(r.first.kind, c.kind) << c.name;
     EXPECT_EQ(r.header_values, c.header_values) << c.name;
     EXPECT_EQ(r.points, c.points) << c.name;
     if (c.kind == slip::none) continue;
-    EXPECT_EQ(r.odd.value, c.value) << c.name;
-    EXPECT_EQ(r.odd.offset, c.offset) << c.name;
-    EXPECT_EQ(r.odd.byte, c.byte) << c.name;
+    EXPECT_EQ(r.first.value, c.value) << c.name;
+    EXPECT_EQ(r.first.offset, c.offset) << c.name;
+    EXPECT_EQ(r.first.byte, c.byte) << c.name;
     EXPECT_EQ(r.later, c.after != none) << c.name;
     EXPECT_EQ(r.went_on, c.after == went_on) << c.name;
   }
@@ -181,10 +181,10 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
   float aux_real = 0;
   dmatrix::reading_report r;
   dmatrix::read_header(f, r, n, aux_int, aux_real);
-  ASSERT_EQ(r.odd.next_count, 8);
-  EXPECT_EQ(r.odd.next[0], 0xBB);
-  EXPECT_EQ(r.odd.next[1], 0xBF);
-  EXPECT_EQ(r.odd.next[2], '2');
+  ASSERT_EQ(r.first.next_count, 8);
+  EXPECT_EQ(r.first.next[0], 0xBB);
+  EXPECT_EQ(r.first.next[1], 0xBF);
+  EXPECT_EQ(r.first.next[2], '2');
 }
 
 TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {

@@ -73,7 +73,7 @@ struct model_reader {
     while (k < n && model_space(p[k])) ++k;
     return k;
   }
-  // Keeps the first odd place of a read from `start` (its token's first
+  // Keeps the first slip of a read from `start` (its token's first
   // byte) to `at`; or counts it as a read after that place.
   void account(bool ok, std::size_t start) {
     const std::int64_t v = value++;
@@ -183,18 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dmatrix::read_points(input, report, count, cx, cy);
   dmatrix::close_coords(input);
 
-  // The report against the model: the counts, the odd place, and whether
+  // The report against the model: the counts, the slip, and whether
   // the reads after it stopped or went on; then what the notice says of
   // them, its places given as byte numbers.
   const model_odd& want_odd = m.odd;
-  const dmatrix::odd_place& got_odd = report.odd;
+  const dmatrix::slip_place& got_odd = report.first;
   if (report.header_values != header_values || report.points != whole) mismatch("values taken");
-  if (got_odd.kind != want_odd.kind) mismatch("kind of the odd place");
+  if (got_odd.kind != want_odd.kind) mismatch("kind of the slip");
   if (want_odd.kind != dmatrix::slip::none) {
-    if (got_odd.value != want_odd.value || got_odd.offset != want_odd.offset) mismatch("odd place");
+    if (got_odd.value != want_odd.value || got_odd.offset != want_odd.offset) mismatch("slip");
     const int byte = want_odd.kind == dmatrix::slip::ended ? -1 : data[want_odd.offset];
     if (got_odd.byte != byte) mismatch("odd byte");
-    if (report.later != want_odd.later || report.went_on != want_odd.went_on) mismatch("reads after the odd place");
+    if (report.later != want_odd.later || report.went_on != want_odd.went_on) mismatch("reads after the slip");
     static dmatrix::notice_text notice;
     dmatrix::compose_notice(report, dmatrix::place_finder{}, notice);
     const std::string_view text(notice.text, notice.size);
