@@ -130,6 +130,98 @@ void look_past_empty_header(coord_file& f, reading_report& r) {
   keep_next(f.in, f.in.cur + 1, r.first);
 }
 
+// After the n-th point nothing more is read into the arrays, but the next
+// token is looked at: a number there means coord.txt holds more numbers
+// than its points.  Text that is not a number (notes) is no slip, nor is
+// the end of the data (at a Ctrl-Z, say).  Whether the token is a number
+// is what a scan of it would find, a digit after an optional sign and
+// point; it is read no further than that takes, so that the look never
+// waits for bytes past the three it may need.
+void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
+  if (n <= 0 || slipped(r)) return;
+  source& in = f.in;
+  bool line_start = false;
+  int c = peek(in);
+  for (; c >= 0 && is_space(c); c = peek(in)) {
+    if (c == '\n' || c == '\r') line_start = true;
+    ++in.cur;
+  }
+  if (c < 0) return;
+  slip_place seen;
+  seen.kind = slip::surplus;
+  seen.value = x_value(n);
+  seen.offset = offset_of(in);
+  seen.byte = c;
+  seen.line_start = line_start;
+  keep_next(in, in.cur + 1, seen);
+  if (c == '+' || c == '-') {
+    ++in.cur;
+    c = peek(in);
+  }
+  if (c == '.') {
+    ++in.cur;
+    c = peek(in);
+  }
+  if (c >= '0' && c <= '9') r.first = seen;
+}
+
+// Whether a token is a real by the scan rules, all of it.
+bool whole_real(const unsigned char* from, const unsigned char* to) {
+  source s{from, to, nullptr, nullptr, static_cast<std::uint64_t>(to - from)};
+  float v;
+  return scan_real(s, v) && s.cur == to;
+}
+
+// Digits alone, below 10^9, or -1.
+std::int32_t plain_count(const unsigned char* from, const unsigned char* to) {
+  if (to - from > 9) return -1;
+  std::int32_t v = 0;
+  for (const unsigned char* p = from; p < to; ++p) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+  }
+  return v;
+}
+
+// What the first three lines that hold a token hold, from the bytes that
+// the first refill brought: the start of the file, which the header's
+// read asks for anyway.  A line the bytes at hand do not show to its end
+// stays unknown; so do the lines after a line of more than three tokens,
+// and anything past the first 4 KiB.
+void view_first_lines(coord_file& f, reading_report& r) {
+  source& in = f.in;
+  if (peek(in) < 0 || offset_of(in) != 0) return;
+  constexpr std::ptrdiff_t most = 4096;
+  const unsigned char* const start = in.cur;
+  const unsigned char* end = in.end;
+  // Where the bytes at hand are all the data, its end ends a line too.
+  bool all = f.end != data_end::open || in.refill == nullptr;
+  if (end - start > most) {
+    end = start + most;
+    all = false;
+  }
+  const auto blank = [](int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  const unsigned char* p = start;
+  for (line_view& line : r.lines) {
+    while (p < end && is_space(*p)) ++p;
+    if (p == end) return;
+    for (;;) {
+      const unsigned char* token = p;
+      while (p < end && !is_space(*p)) ++p;
+      if (p == end && !all) return;
+      if (line.tokens == 0) line.lead = plain_count(token, p);
+      ++line.tokens;
+      if (whole_real(token, p)) ++line.numbers;
+      if (line.tokens > 3) return;
+      while (p < end && blank(*p)) ++p;
+      if (p == end && !all) return;
+      if (p == end || *p == '\n' || *p == '\r') break;
+    }
+    line.known = true;
+    line.end = static_cast<std::uint64_t>(p - start);
+  }
+}
+
 // The points after the first slip: the reads are the plain ones, and
 // only what they took is counted.
 [[gnu::noinline]] void read_rest(coord_file& f, reading_report& r, std::int32_t from, std::int32_t n, float* cx,
@@ -167,6 +259,7 @@ void close_coords(coord_file& f) {
 // A value whose text runs on was still read, and the reads go on as they
 // would without the check.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real) {
+  view_first_lines(f, r);
   scan_trace t;
   take how = take_int(f.in, t, n);
   account(f, r, t, how, count_value);
@@ -215,6 +308,7 @@ void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, fl
   }
   r.points += i;
   if (i < n) read_rest(f, r, i + 1, n, cx, cy);
+  look_past_points(f, r, n);
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {

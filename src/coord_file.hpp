@@ -50,6 +50,7 @@ enum class slip : unsigned char {
   bare_exponent,  // it was read, but its exponent marker has no digit after it
   ended,          // the data ended before it
   extra,          // data follows a count of 0 (a header line missing, most likely)
+  surplus,        // a number follows the n-th point
 };
 
 // That place.  `offset` is where the value's text begins to be wrong: for
@@ -64,8 +65,21 @@ struct slip_place {
   int byte = -1;            // the byte at `offset`, -1 where the data ended
   int used = 0;             // bytes a scan used up there with no digit after them
   data_end end = data_end::open;  // how the data ended, for slip::ended
+  bool line_start = false;        // for slip::surplus: a line ends between the last point and it
   unsigned char next[8] = {};
   int next_count = 0;
+};
+
+// What one of the first lines of coord.txt holds, as far as the bytes at
+// hand when the header is read show it; the notice's hints read the
+// file's layout from it.  A line ends at LF, CR LF or CR alone; lines
+// that hold no token are not counted.
+struct line_view {
+  bool known = false;      // the whole line was at hand
+  int tokens = 0;          // tokens seen on it, counted up to 4
+  int numbers = 0;         // of them, reals by the scan rules, each up to white space
+  std::int32_t lead = -1;  // its first token when that is digits alone, below 10^9
+  std::uint64_t end = 0;   // offset of its line end, when known
 };
 
 // Everything reading coord.txt did, in one report: the values taken, the
@@ -79,13 +93,17 @@ struct reading_report {
   slip_place first;
   bool later = false;    // a read came after the slip
   bool went_on = false;  // and one such read took a value
+  line_view lines[3];    // the first three lines that hold a token
 };
 
 // The header "%d %d %f", then the n points "%f %f" into cx and cy.  A
 // read stops at the first value it cannot take, leaves that value and the
 // ones after it as they were, and leaves the byte that stopped it for the
 // next read.  With a count of 0 nothing is read after the header, but
-// whether data follows it is looked at.  Both keep their account in `r`.
+// whether data follows it is looked at; after the n-th point the next
+// token is scanned once, filling nothing, to tell whether a number
+// follows.  Both keep their account in `r`, which also gets what the
+// first lines hold, from the bytes at hand when the header is read.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
 

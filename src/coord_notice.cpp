@@ -75,12 +75,102 @@ bool groups_thousands(const slip_place& first) {
          (first.next[3] == '.' || first.next[3] == ',');
 }
 
+// Whether the word at the slip is nan or inf (or infinity) alone, with
+// no word after it: a value written so, not a title like "NaN values" or
+// "Infos".
+bool lone_nan_inf(const slip_place& first) {
+  int b[1 + sizeof first.next];
+  const int count = 1 + first.next_count;
+  b[0] = first.byte;
+  for (int k = 0; k < first.next_count; ++k) b[1 + k] = first.next[k];
+  int k = 0;
+  while (k < count && is_letter(b[k])) ++k;
+  const bool infinity = k == 8 && lower(b[0]) == 'i' && lower(b[3]) == 'i' && lower(b[4]) == 'n' &&
+                        lower(b[5]) == 'i' && lower(b[6]) == 't' && lower(b[7]) == 'y' && nan_or_inf(b[0], b[1], b[2]);
+  if (!infinity && !(k == 3 && nan_or_inf(b[0], b[1], b[2]))) return false;
+  while (k < count && is_space(b[k])) ++k;
+  return k == count || !is_letter(b[k]) || (k + 2 < count && nan_or_inf(b[k], b[k + 1], b[k + 2]));
+}
+
+// Whether the text at the slip is a word or holds one: column names or a
+// title (`x y`, `East North`, pandas' `,x,y`, R's `"x","y"`), and neither
+// a number that begins with its exponent (`e5`) nor a lone nan or inf.
+bool names_at(const slip_place& first) {
+  const int c = first.byte;
+  // The first byte of a UTF-8 letter of the Latin-1 range counts too.
+  if (is_letter(c) || (c == 0xC3 && first.next_count > 0 && first.next[0] >= 0x80 && first.next[0] <= 0xBF)) {
+    if ((c == 'e' || c == 'E') && (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' ||
+                                   first.next[0] == '-'))
+      return false;
+    return !lone_nan_inf(first);
+  }
+  if (c == ',' || c == '"' || c == '\'') {
+    for (int k = 0; k < first.next_count && !is_space(first.next[k]); ++k)
+      if (is_letter(first.next[k])) return true;
+  }
+  return false;
+}
+
+// Whether a line holds `k` numbers and nothing else, all of it known.
+bool holds(const line_view& line, int k) { return line.known && line.tokens == k && line.numbers == k; }
+
+// Whether a line is no sign against holding `k` numbers: not seen at all
+// (not at hand, or no such line), or numbers alone as far as it was seen.
+bool agrees(const line_view& line, int k) {
+  return line.tokens == 0 || (line.numbers == line.tokens && (line.known ? line.tokens == k : line.tokens <= k));
+}
+
+// What the layout of the file, as its first lines show it, says of the
+// slip: a header line missing or short, or why numbers follow the last
+// point.  Nothing where those lines were not at hand.
+std::string_view layout_hint(const reading_report& r) {
+  const slip_place& first = r.first;
+  const line_view& one = r.lines[0];
+  const line_view& two = r.lines[1];
+  const line_view& three = r.lines[2];
+  const int c = first.byte;
+  const bool header_int = first.value == count_value || first.value == aux_int_value;
+  const bool on_one = one.known && first.offset < one.end;
+  // Just two numbers on the first line, the count's text or the second's
+  // running into a point or an exponent: a point's x and y where the
+  // header line should be.
+  if (first.kind == slip::ran_on && header_int && on_one && holds(one, 2) && (c == '.' || c == 'e' || c == 'E'))
+    return hint_no_header;
+  // A comma inside the count or the header's integer, with more values on
+  // that line: a number written with a comma (1,000), not values that
+  // commas separate.
+  if (first.kind == slip::ran_on && header_int && c == ',' && first.next_count > 0 && is_digit(first.next[0]) &&
+      one.tokens >= 2)
+    return hint_header_ints;
+  // One or two numbers on the first line and a point's two on the next:
+  // a header short of its three values (or missing, with integer
+  // points).  It shows where the reads run out, where they leave numbers
+  // after the points, or where a header value is read past the first
+  // line.
+  const bool short_header = one.known && one.numbers == one.tokens && (one.tokens == 1 || one.tokens == 2) &&
+                            holds(two, 2) && agrees(three, 2);
+  if (short_header && (first.kind == slip::ended || first.kind == slip::surplus ||
+                       (first.value <= aux_real_value && !on_one)))
+    return hint_header_three;
+  // Numbers after the last point, under a header line of three numbers:
+  // lines of three values (an index first, where the first column counts
+  // from 0 or 1), or lines of two and more of them than the count.
+  if (first.kind == slip::surplus && holds(one, 3)) {
+    if (holds(two, 3) && agrees(three, 3)) {
+      const bool index = (two.lead == 0 || two.lead == 1) && holds(three, 3) && three.lead == two.lead + 1;
+      return index ? hint_index : hint_xyz;
+    }
+    if (holds(two, 2) && agrees(three, 2) && first.line_start) return hint_count_small;
+  }
+  return {};
+}
+
 // What the odd text most likely is, for the slips common in files
 // exported from other programs; nothing when none fits.
 std::string_view hint(const slip_place& first) {
   const int c = first.byte;
   const bool header_int = first.value == count_value || first.value == aux_int_value;
-  if (first.kind == slip::ended || first.kind == slip::bare_exponent) return {};
+  if (first.kind == slip::ended || first.kind == slip::bare_exponent || first.kind == slip::surplus) return {};
   if (first.offset == 0 && c == 0xEF && next_is(first, {0xBB, 0xBF})) return hint_utf8_bom;
   if (first.offset == 0 && ((c == 0xFF && next_is(first, {0xFE})) || (c == 0xFE && next_is(first, {0xFF}))))
     return hint_utf16_bom;
@@ -88,8 +178,19 @@ std::string_view hint(const slip_place& first) {
   if (c == 0x00 && first.next_count >= 2 && first.next[0] != 0 && first.next[1] == 0) return hint_utf16;
   if ((c == 0xC2 && next_is(first, {0xA0})) || c == 0xA0) return hint_nbsp;
   if (c == 0xE2 && next_is(first, {0x88, 0x92})) return hint_minus;
+  // U+2013 and U+2014, the en and em dashes.
+  if (c == 0xE2 && first.next_count >= 2 && first.next[0] == 0x80 && (first.next[1] == 0x93 || first.next[1] == 0x94))
+    return hint_dash;
   if (c == 0xEF && first.next_count >= 2 && first.next[0] == 0xBC && first.next[1] >= 0x90 && first.next[1] <= 0x99)
     return hint_wide_digit;
+  // Names where the count or the first point's x should be: a title or
+  // column names before the header, or column names after it.
+  if (first.kind == slip::failed && first.used == 0 &&
+      (first.value == count_value || first.value == x_value(0)) && names_at(first))
+    return first.value == count_value ? hint_names : hint_names_after;
+  if ((first.kind == slip::failed && first.used == 0 && (c == '[' || c == '(')) ||
+      (first.kind == slip::ran_on && (c == ']' || c == ')')))
+    return hint_brackets;
   if (c == ',') return groups_thousands(first) ? hint_thousands : hint_comma;
   if (c == ';') return hint_semicolon;
   if (c == '"' || c == '\'') return hint_quote;
@@ -99,11 +200,14 @@ std::string_view hint(const slip_place& first) {
   if (first.kind == slip::failed && first.used > 0)
     return first.next_count >= 3 && nan_or_inf(first.next[0], first.next[1], first.next[2]) ? hint_nan_inf
                                                                                     : hint_lone_sign;
+  if (first.kind == slip::ran_on && (c == 'D' || c == 'd') && first.next_count > 0 &&
+      (is_digit(first.next[0]) ||
+       ((first.next[0] == '+' || first.next[0] == '-') && first.next_count > 1 && is_digit(first.next[1]))))
+    return hint_fortran;
   if (header_int && (c == '.' || c == 'e' || c == 'E')) return hint_header_ints;
   if (first.kind == slip::failed && (c == 'e' || c == 'E') &&
       (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' || first.next[0] == '-'))
     return hint_exponent;
-  if (first.kind == slip::failed && first.value == count_value && is_letter(c)) return hint_names;
   // Only a real cut at its longest runs on into a digit.
   if (first.kind == slip::ran_on && is_digit(c)) return hint_long;
   return {};
@@ -207,6 +311,10 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
   // The slip.
   if (first.kind == slip::extra) {
     w.put(note_data_follow);
+  } else if (first.kind == slip::surplus) {
+    w.put(note_surplus);
+    w.put_int(r.points);
+    w.put(note_surplus_points);
   } else if (first.kind == slip::ended && first.offset == 0 && first.end == data_end::file_end) {
     w.put(note_empty);
   } else {
@@ -215,16 +323,18 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
           : first.kind == slip::bare_exponent ? note_bare_exponent
                                             : note_failed);
   }
+  const std::string_view layout = layout_hint(r);
   if (first.kind == slip::ended) {
     if (first.offset != 0 || first.end != data_end::file_end) {
       w.put(": ");
       put_end(w, places, first);
     }
+    w.put(layout);
   } else {
     put_place(w, places, first.offset, " na linha ", " no byte numero ");
     w.put(", ");
     put_byte(w, first.byte);
-    w.put(hint(first));
+    w.put(layout.empty() ? hint(first) : layout);
     // What the reads after it did; past the end of the data there are
     // none to tell of.
     if (r.later) {
@@ -233,7 +343,7 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
     }
   }
   w.put('.');
-  w.put(note_unread);
+  w.put(first.kind == slip::surplus ? note_unused : note_unread);
 }
 
 void tell_slip(coord_file& f, const reading_report& r) {
