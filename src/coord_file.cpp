@@ -130,19 +130,27 @@ void look_past_empty_header(coord_file& f, reading_report& r) {
   keep_next(f.in, f.in.cur + 1, r.first);
 }
 
+// The next byte of a look past the last value, taken from the data at
+// hand or, when that is used up, from a refill; -1 where none is had.
+// Every byte such a look needs comes through here.
+int look_byte(coord_file& f) {
+  source& in = f.in;
+  if (in.cur != in.end) return *in.cur;
+  return peek(in);
+}
+
 // After the n-th point nothing more is read into the arrays, but the next
 // token is looked at: a number there means coord.txt holds more numbers
 // than its points.  Text that is not a number (notes) is no slip, nor is
 // the end of the data (at a Ctrl-Z, say).  Whether the token is a number
 // is what a scan of it would find, a digit after an optional sign and
-// point; it is read no further than that takes, so that the look never
-// waits for bytes past the three it may need.
+// point; it is read no further than that takes, three bytes at most.
 void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
   if (n <= 0 || slipped(r)) return;
   source& in = f.in;
   bool line_start = false;
-  int c = peek(in);
-  for (; c >= 0 && is_space(c); c = peek(in)) {
+  int c = look_byte(f);
+  for (; c >= 0 && is_space(c); c = look_byte(f)) {
     if (c == '\n' || c == '\r') line_start = true;
     ++in.cur;
   }
@@ -156,11 +164,11 @@ void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
   keep_next(in, in.cur + 1, seen);
   if (c == '+' || c == '-') {
     ++in.cur;
-    c = peek(in);
+    c = look_byte(f);
   }
   if (c == '.') {
     ++in.cur;
-    c = peek(in);
+    c = look_byte(f);
   }
   if (c >= '0' && c <= '9') r.first = seen;
 }
