@@ -101,9 +101,9 @@ struct reading_report {
 // ones after it as they were, and leaves the byte that stopped it for the
 // next read.  With a count of 0 nothing is read after the header, but
 // whether data follows it is looked at; after the n-th point the next
-// token is scanned once, filling nothing, to tell whether a number
-// follows.  Both keep their account in `r`, which also gets what the
-// first lines hold, from the bytes at hand when the header is read.
+// token is looked at, filling nothing, as far as it takes to tell whether
+// a number follows.  Both keep their account in `r`, which also gets what
+// the first lines hold, from the bytes at hand when the header is read.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
 
