@@ -42,7 +42,7 @@ bool refill(source& s) {
 }
 
 // How a value's read went.
-enum class take : unsigned char { clean, odd, missed };
+enum class take : unsigned char { clean, flawed, missed };
 
 // Whether the text of a value just read ends as it should: at white space
 // or at the end of the data, with no bare exponent marker.  The scanner
@@ -54,63 +54,63 @@ inline bool ends_clean(const source& in, const scan_trace& t) {
 
 inline take take_real(source& in, scan_trace& t, float& v) {
   if (!scan_real(in, v, t)) return take::missed;
-  return ends_clean(in, t) ? take::clean : take::odd;
+  return ends_clean(in, t) ? take::clean : take::flawed;
 }
 
 inline take take_int(source& in, scan_trace& t, std::int32_t& v) {
   if (!scan_int(in, v, t)) return take::missed;
-  return ends_clean(in, t) ? take::clean : take::odd;
+  return ends_clean(in, t) ? take::clean : take::flawed;
 }
 
 // Keeps the bytes at hand from `from` on as those after the odd one.
-void keep_next(const source& in, const unsigned char* from, odd_place& odd) {
-  for (const unsigned char* p = from; p < in.end && odd.next_count < 8; ++p) odd.next[odd.next_count++] = *p;
+void keep_next(const source& in, const unsigned char* from, slip_place& first) {
+  for (const unsigned char* p = from; p < in.end && first.next_count < 8; ++p) first.next[first.next_count++] = *p;
 }
 
-// The first odd place, from the read of `value` that just went as `how`.
+// The first slip, from the read of `value` that just went as `how`.
 // Out of the way of the reads, which almost never come here.
 [[gnu::noinline, gnu::cold]] void note(const coord_file& f, reading_report& r, const scan_trace& t, take how,
                                         std::int64_t value) {
-  odd_place& odd = r.odd;
-  odd.value = value;
+  slip_place& first = r.first;
+  first.value = value;
   const source& in = f.in;
-  if (how == take::odd && t.bare_exponent) {
-    odd.kind = slip::bare_exponent;
-  } else if (how == take::odd) {
-    odd.kind = slip::ran_on;
+  if (how == take::flawed && t.bare_exponent) {
+    first.kind = slip::bare_exponent;
+  } else if (how == take::flawed) {
+    first.kind = slip::ran_on;
   } else if (t.used > 0) {
-    odd.kind = slip::failed;
+    first.kind = slip::failed;
   } else if (in.cur == in.end) {
-    odd.kind = slip::ended;
-    odd.offset = offset_of(in);
-    odd.end = f.end == data_end::open ? data_end::file_end : f.end;
+    first.kind = slip::ended;
+    first.offset = offset_of(in);
+    first.end = f.end == data_end::open ? data_end::file_end : f.end;
     return;
   } else {
-    odd.kind = slip::failed;
+    first.kind = slip::failed;
   }
-  odd.next_count = 0;
-  if (odd.kind == slip::ran_on || t.used == 0) {
-    odd.offset = offset_of(in);
-    odd.byte = *in.cur;
-    keep_next(in, in.cur + 1, odd);
+  first.next_count = 0;
+  if (first.kind == slip::ran_on || t.used == 0) {
+    first.offset = offset_of(in);
+    first.byte = *in.cur;
+    keep_next(in, in.cur + 1, first);
   } else {
     // The sign, point or marker used up lies before the byte at hand.
     // Of a failed scan's two, the second is the point after a sign; a
     // marker's next bytes are not needed.
-    odd.used = t.used;
-    odd.offset = offset_of(in) - static_cast<std::uint64_t>(t.used);
-    odd.byte = t.first;
-    if (odd.kind == slip::failed) {
-      if (t.used == 2) odd.next[odd.next_count++] = '.';
-      keep_next(in, in.cur, odd);
+    first.used = t.used;
+    first.offset = offset_of(in) - static_cast<std::uint64_t>(t.used);
+    first.byte = t.first;
+    if (first.kind == slip::failed) {
+      if (t.used == 2) first.next[first.next_count++] = '.';
+      keep_next(in, in.cur, first);
     }
   }
 }
 
-// One read's account: the first odd place it shows, or, after one, that
+// One read's account: the first slip it shows, or, after one, that
 // a read came and whether it took a value.
 inline void account(const coord_file& f, reading_report& r, const scan_trace& t, take how, std::int64_t value) {
-  if (!odd(r)) {
+  if (!slipped(r)) {
     if (how != take::clean) note(f, r, t, how, value);
   } else {
     r.later = true;
@@ -123,14 +123,114 @@ inline void account(const coord_file& f, reading_report& r, const scan_trace& t,
 void look_past_empty_header(coord_file& f, reading_report& r) {
   skip_space(f.in);
   if (peek(f.in) < 0) return;
-  r.odd.kind = slip::extra;
-  r.odd.value = x_value(0);
-  r.odd.offset = offset_of(f.in);
-  r.odd.byte = *f.in.cur;
-  keep_next(f.in, f.in.cur + 1, r.odd);
+  r.first.kind = slip::extra;
+  r.first.value = x_value(0);
+  r.first.offset = offset_of(f.in);
+  r.first.byte = *f.in.cur;
+  keep_next(f.in, f.in.cur + 1, r.first);
 }
 
-// The points after the first odd place: the reads are the plain ones, and
+// The next byte of a look past the last value, taken from the data at
+// hand or, when that is used up, from a refill; -1 where none is had.
+// Every byte such a look needs comes through here.
+int look_byte(coord_file& f) {
+  source& in = f.in;
+  if (in.cur != in.end) return *in.cur;
+  return peek(in);
+}
+
+// After the n-th point nothing more is read into the arrays, but the next
+// token is looked at: a number there means coord.txt holds more numbers
+// than its points.  Text that is not a number (notes) is no slip, nor is
+// the end of the data (at a Ctrl-Z, say).  Whether the token is a number
+// is what a scan of it would find, a digit after an optional sign and
+// point; it is read no further than that takes, three bytes at most.
+void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
+  if (n <= 0 || slipped(r)) return;
+  source& in = f.in;
+  bool line_start = false;
+  int c = look_byte(f);
+  for (; c >= 0 && is_space(c); c = look_byte(f)) {
+    if (c == '\n' || c == '\r') line_start = true;
+    ++in.cur;
+  }
+  if (c < 0) return;
+  slip_place seen;
+  seen.kind = slip::surplus;
+  seen.value = x_value(n);
+  seen.offset = offset_of(in);
+  seen.byte = c;
+  seen.line_start = line_start;
+  keep_next(in, in.cur + 1, seen);
+  if (c == '+' || c == '-') {
+    ++in.cur;
+    c = look_byte(f);
+  }
+  if (c == '.') {
+    ++in.cur;
+    c = look_byte(f);
+  }
+  if (c >= '0' && c <= '9') r.first = seen;
+}
+
+// Whether a token is a real by the scan rules, all of it.
+bool whole_real(const unsigned char* from, const unsigned char* to) {
+  source s{from, to, nullptr, nullptr, static_cast<std::uint64_t>(to - from)};
+  float v;
+  return scan_real(s, v) && s.cur == to;
+}
+
+// Digits alone, below 10^9, or -1.
+std::int32_t plain_count(const unsigned char* from, const unsigned char* to) {
+  if (to - from > 9) return -1;
+  std::int32_t v = 0;
+  for (const unsigned char* p = from; p < to; ++p) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+  }
+  return v;
+}
+
+// What the first three lines that hold a token hold, from the bytes that
+// the first refill brought: the start of the file, which the header's
+// read asks for anyway.  A line the bytes at hand do not show to its end
+// stays unknown; so do the lines after a line of more than three tokens,
+// and anything past the first 4 KiB.
+void view_first_lines(coord_file& f, reading_report& r) {
+  source& in = f.in;
+  if (peek(in) < 0 || offset_of(in) != 0) return;
+  constexpr std::ptrdiff_t most = 4096;
+  const unsigned char* const start = in.cur;
+  const unsigned char* end = in.end;
+  // Where the bytes at hand are all the data, its end ends a line too.
+  bool all = f.end != data_end::open || in.refill == nullptr;
+  if (end - start > most) {
+    end = start + most;
+    all = false;
+  }
+  const auto blank = [](int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  const unsigned char* p = start;
+  for (line_view& line : r.lines) {
+    while (p < end && is_space(*p)) ++p;
+    if (p == end) return;
+    for (;;) {
+      const unsigned char* token = p;
+      while (p < end && !is_space(*p)) ++p;
+      if (p == end && !all) return;
+      if (line.tokens == 0) line.lead = plain_count(token, p);
+      ++line.tokens;
+      if (whole_real(token, p)) ++line.numbers;
+      if (line.tokens > 3) return;
+      while (p < end && blank(*p)) ++p;
+      if (p == end && !all) return;
+      if (p == end || *p == '\n' || *p == '\r') break;
+    }
+    line.known = true;
+    line.end = static_cast<std::uint64_t>(p - start);
+  }
+}
+
+// The points after the first slip: the reads are the plain ones, and
 // only what they took is counted.
 [[gnu::noinline]] void read_rest(coord_file& f, reading_report& r, std::int32_t from, std::int32_t n, float* cx,
                                  float* cy) {
@@ -167,6 +267,7 @@ void close_coords(coord_file& f) {
 // A value whose text runs on was still read, and the reads go on as they
 // would without the check.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real) {
+  view_first_lines(f, r);
   scan_trace t;
   take how = take_int(f.in, t, n);
   account(f, r, t, how, count_value);
@@ -181,17 +282,17 @@ void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t
   account(f, r, t, how, aux_real_value);
   if (how == take::missed) return;
   r.header_values = 3;
-  if (n == 0 && !odd(r)) look_past_empty_header(f, r);
+  if (n == 0 && !slipped(r)) look_past_empty_header(f, r);
 }
 
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy) {
   r.points_read = true;
   std::int32_t i = 0;
-  if (odd(r)) {
+  if (slipped(r)) {
     read_rest(f, r, 0, n, cx, cy);
     return;
   }
-  // Until the first odd place, each value's read also checks how its
+  // Until the first slip, each value's read also checks how its
   // text ends; from there on only what the reads take is counted.
   scan_trace t;
   for (; i < n; ++i) {
@@ -200,10 +301,10 @@ void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, fl
       const take y = take_real(f.in, t, cy[i]);
       if (y == take::clean) continue;
       note(f, r, t, y, y_value(i));
-      if (y == take::odd) ++r.points;
+      if (y == take::flawed) ++r.points;
     } else {
       note(f, r, t, x, x_value(i));
-      if (x == take::odd) {
+      if (x == take::flawed) {
         r.later = true;
         if (scan_real(f.in, cy[i])) {
           r.went_on = true;
@@ -215,6 +316,7 @@ void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, fl
   }
   r.points += i;
   if (i < n) read_rest(f, r, i + 1, n, cx, cy);
+  look_past_points(f, r, n);
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {

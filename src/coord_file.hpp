@@ -50,6 +50,7 @@ enum class slip : unsigned char {
   bare_exponent,  // it was read, but its exponent marker has no digit after it
   ended,          // the data ended before it
   extra,          // data follows a count of 0 (a header line missing, most likely)
+  surplus,        // a number follows the n-th point
 };
 
 // That place.  `offset` is where the value's text begins to be wrong: for
@@ -57,40 +58,57 @@ enum class slip : unsigned char {
 // byte; for text that runs on, the byte it runs into; for a value that
 // could not be read otherwise, the byte that stopped it; where the data
 // ended, its end.  `next` holds the bytes after it that were at hand.
-struct odd_place {
+struct slip_place {
   slip kind = slip::none;
   std::int64_t value = -1;  // whose text it is (count_value, ..., y_value(k))
   std::uint64_t offset = 0;
   int byte = -1;            // the byte at `offset`, -1 where the data ended
   int used = 0;             // bytes a scan used up there with no digit after them
   data_end end = data_end::open;  // how the data ended, for slip::ended
+  bool line_start = false;        // for slip::surplus: a line ends between the last point and it
   unsigned char next[8] = {};
   int next_count = 0;
 };
 
+// What one of the first lines of coord.txt holds, as far as the bytes at
+// hand when the header is read show it; the notice's hints read the
+// file's layout from it.  A line ends at LF, CR LF or CR alone; lines
+// that hold no token are not counted.
+struct line_view {
+  bool known = false;      // the whole line was at hand
+  int tokens = 0;          // tokens seen on it, counted up to 4
+  int numbers = 0;         // of them, reals by the scan rules, each up to white space
+  std::int32_t lead = -1;  // its first token when that is digits alone, below 10^9
+  std::uint64_t end = 0;   // offset of its line end, when known
+};
+
 // Everything reading coord.txt did, in one report: the values taken, the
-// first odd place and what the reads after it did.  The reads themselves
+// first slip and what the reads after it did.  The reads themselves
 // go on as they would without it.
 struct reading_report {
   int header_values = 0;     // header values taken, 0 to 3
   std::int32_t n = 0;        // the count, when taken
   bool points_read = false;  // whether the points were read at all
   std::int32_t points = 0;   // points whose x and y were both taken
-  odd_place odd;
-  bool later = false;    // a read came after the odd place
+  slip_place first;
+  bool later = false;    // a read came after the slip
   bool went_on = false;  // and one such read took a value
+  line_view lines[3];    // the first three lines that hold a token
 };
 
 // The header "%d %d %f", then the n points "%f %f" into cx and cy.  A
 // read stops at the first value it cannot take, leaves that value and the
 // ones after it as they were, and leaves the byte that stopped it for the
 // next read.  With a count of 0 nothing is read after the header, but
-// whether data follows it is looked at.  Both keep their account in `r`.
+// whether data follows it is looked at; after the n-th point the next
+// token is looked at, filling nothing, as far as it takes to tell whether
+// a number follows.  Both keep their account in `r`, which also gets what
+// the first lines hold, from the bytes at hand when the header is read.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
 
 // Whether the report has anything to tell.
-inline bool odd(const reading_report& r) { return r.odd.kind != slip::none; }
+inline bool slipped(const reading_report& r) { return r.first.kind != slip::none; }
 
 // Line and column, both from 1, of the byte at `offset` in the data of
 // `f`, which is still open; the column counts bytes, and a line ends at

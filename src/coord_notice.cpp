@@ -58,10 +58,10 @@ bool nan_or_inf(int a, int b, int c) {
 
 // Whether the bytes after the odd one begin with `s` (a -1 in it matches
 // any byte that is there).
-bool next_is(const odd_place& odd, std::initializer_list<int> s) {
+bool next_is(const slip_place& first, std::initializer_list<int> s) {
   int k = 0;
   for (const int c : s) {
-    if (k >= odd.next_count || (c >= 0 && odd.next[k] != c)) return false;
+    if (k >= first.next_count || (c >= 0 && first.next[k] != c)) return false;
     ++k;
   }
   return true;
@@ -70,42 +70,146 @@ bool next_is(const odd_place& odd, std::initializer_list<int> s) {
 // A comma that groups thousands (1,234.5 or 12,345,678) rather than one
 // that stands for a decimal point (3,5): three digits after it, then a
 // point or another comma.
-bool groups_thousands(const odd_place& odd) {
-  return odd.next_count >= 4 && is_digit(odd.next[0]) && is_digit(odd.next[1]) && is_digit(odd.next[2]) &&
-         (odd.next[3] == '.' || odd.next[3] == ',');
+bool groups_thousands(const slip_place& first) {
+  return first.next_count >= 4 && is_digit(first.next[0]) && is_digit(first.next[1]) && is_digit(first.next[2]) &&
+         (first.next[3] == '.' || first.next[3] == ',');
+}
+
+// Whether the word at the slip is nan or inf (or infinity) alone, with
+// no word after it: a value written so, not a title like "NaN values" or
+// "Infos".
+bool lone_nan_inf(const slip_place& first) {
+  int b[1 + sizeof first.next];
+  const int count = 1 + first.next_count;
+  b[0] = first.byte;
+  for (int k = 0; k < first.next_count; ++k) b[1 + k] = first.next[k];
+  int k = 0;
+  while (k < count && is_letter(b[k])) ++k;
+  const bool infinity = k == 8 && lower(b[0]) == 'i' && lower(b[3]) == 'i' && lower(b[4]) == 'n' &&
+                        lower(b[5]) == 'i' && lower(b[6]) == 't' && lower(b[7]) == 'y' && nan_or_inf(b[0], b[1], b[2]);
+  if (!infinity && !(k == 3 && nan_or_inf(b[0], b[1], b[2]))) return false;
+  while (k < count && is_space(b[k])) ++k;
+  return k == count || !is_letter(b[k]) || (k + 2 < count && nan_or_inf(b[k], b[k + 1], b[k + 2]));
+}
+
+// Whether the text at the slip is a word or holds one: column names or a
+// title (`x y`, `East North`, pandas' `,x,y`, R's `"x","y"`), and neither
+// a number that begins with its exponent (`e5`) nor a lone nan or inf.
+bool names_at(const slip_place& first) {
+  const int c = first.byte;
+  // The first byte of a UTF-8 letter of the Latin-1 range counts too.
+  if (is_letter(c) || (c == 0xC3 && first.next_count > 0 && first.next[0] >= 0x80 && first.next[0] <= 0xBF)) {
+    if ((c == 'e' || c == 'E') && (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' ||
+                                   first.next[0] == '-'))
+      return false;
+    return !lone_nan_inf(first);
+  }
+  if (c == ',' || c == '"' || c == '\'') {
+    for (int k = 0; k < first.next_count && !is_space(first.next[k]); ++k)
+      if (is_letter(first.next[k])) return true;
+  }
+  return false;
+}
+
+// Whether a line holds `k` numbers and nothing else, all of it known.
+bool holds(const line_view& line, int k) { return line.known && line.tokens == k && line.numbers == k; }
+
+// Whether a line is no sign against holding `k` numbers: not seen at all
+// (not at hand, or no such line), or numbers alone as far as it was seen.
+bool agrees(const line_view& line, int k) {
+  return line.tokens == 0 || (line.numbers == line.tokens && (line.known ? line.tokens == k : line.tokens <= k));
+}
+
+// What the layout of the file, as its first lines show it, says of the
+// slip: a header line missing or short, or why numbers follow the last
+// point.  Nothing where those lines were not at hand.
+std::string_view layout_hint(const reading_report& r) {
+  const slip_place& first = r.first;
+  const line_view& one = r.lines[0];
+  const line_view& two = r.lines[1];
+  const line_view& three = r.lines[2];
+  const int c = first.byte;
+  const bool header_int = first.value == count_value || first.value == aux_int_value;
+  const bool on_one = one.known && first.offset < one.end;
+  // Just two numbers on the first line, the count's text or the second's
+  // running into a point or an exponent: a point's x and y where the
+  // header line should be.
+  if (first.kind == slip::ran_on && header_int && on_one && holds(one, 2) && (c == '.' || c == 'e' || c == 'E'))
+    return hint_no_header;
+  // A comma inside the count or the header's integer, with more values on
+  // that line: a number written with a comma (1,000), not values that
+  // commas separate.
+  if (first.kind == slip::ran_on && header_int && c == ',' && first.next_count > 0 && is_digit(first.next[0]) &&
+      one.tokens >= 2)
+    return hint_header_ints;
+  // One or two numbers on the first line and a point's two on the next:
+  // a header short of its three values (or missing, with integer
+  // points).  It shows where the reads run out, where they leave numbers
+  // after the points, or where a header value is read past the first
+  // line.
+  const bool short_header = one.known && one.numbers == one.tokens && (one.tokens == 1 || one.tokens == 2) &&
+                            holds(two, 2) && agrees(three, 2);
+  if (short_header && (first.kind == slip::ended || first.kind == slip::surplus ||
+                       (first.value <= aux_real_value && !on_one)))
+    return hint_header_three;
+  // Numbers after the last point, under a header line of three numbers:
+  // lines of three values (an index first, where the first column counts
+  // from 0 or 1), or lines of two and more of them than the count.
+  if (first.kind == slip::surplus && holds(one, 3)) {
+    if (holds(two, 3) && agrees(three, 3)) {
+      const bool index = (two.lead == 0 || two.lead == 1) && holds(three, 3) && three.lead == two.lead + 1;
+      return index ? hint_index : hint_xyz;
+    }
+    if (holds(two, 2) && agrees(three, 2) && first.line_start) return hint_count_small;
+  }
+  return {};
 }
 
 // What the odd text most likely is, for the slips common in files
 // exported from other programs; nothing when none fits.
-std::string_view hint(const odd_place& odd) {
-  const int c = odd.byte;
-  const bool header_int = odd.value == count_value || odd.value == aux_int_value;
-  if (odd.kind == slip::ended || odd.kind == slip::bare_exponent) return {};
-  if (odd.offset == 0 && c == 0xEF && next_is(odd, {0xBB, 0xBF})) return hint_utf8_bom;
-  if (odd.offset == 0 && ((c == 0xFF && next_is(odd, {0xFE})) || (c == 0xFE && next_is(odd, {0xFF}))))
+std::string_view hint(const slip_place& first) {
+  const int c = first.byte;
+  const bool header_int = first.value == count_value || first.value == aux_int_value;
+  if (first.kind == slip::ended || first.kind == slip::bare_exponent || first.kind == slip::surplus) return {};
+  if (first.offset == 0 && c == 0xEF && next_is(first, {0xBB, 0xBF})) return hint_utf8_bom;
+  if (first.offset == 0 && ((c == 0xFF && next_is(first, {0xFE})) || (c == 0xFE && next_is(first, {0xFF}))))
     return hint_utf16_bom;
   // Every second byte 0: ASCII text written as UTF-16 of either order.
-  if (c == 0x00 && odd.next_count >= 2 && odd.next[0] != 0 && odd.next[1] == 0) return hint_utf16;
-  if ((c == 0xC2 && next_is(odd, {0xA0})) || c == 0xA0) return hint_nbsp;
-  if (c == 0xE2 && next_is(odd, {0x88, 0x92})) return hint_minus;
-  if (c == 0xEF && odd.next_count >= 2 && odd.next[0] == 0xBC && odd.next[1] >= 0x90 && odd.next[1] <= 0x99)
+  if (c == 0x00 && first.next_count >= 2 && first.next[0] != 0 && first.next[1] == 0) return hint_utf16;
+  if ((c == 0xC2 && next_is(first, {0xA0})) || c == 0xA0) return hint_nbsp;
+  if (c == 0xE2 && next_is(first, {0x88, 0x92})) return hint_minus;
+  // U+2013 and U+2014, the en and em dashes.
+  if (c == 0xE2 && first.next_count >= 2 && first.next[0] == 0x80 && (first.next[1] == 0x93 || first.next[1] == 0x94))
+    return hint_dash;
+  if (c == 0xEF && first.next_count >= 2 && first.next[0] == 0xBC && first.next[1] >= 0x90 && first.next[1] <= 0x99)
     return hint_wide_digit;
-  if (c == ',') return groups_thousands(odd) ? hint_thousands : hint_comma;
+  // Names where the count or the first point's x should be: a title or
+  // column names before the header, or column names after it.
+  if (first.kind == slip::failed && first.used == 0 &&
+      (first.value == count_value || first.value == x_value(0)) && names_at(first))
+    return first.value == count_value ? hint_names : hint_names_after;
+  if ((first.kind == slip::failed && first.used == 0 && (c == '[' || c == '(')) ||
+      (first.kind == slip::ran_on && (c == ']' || c == ')')))
+    return hint_brackets;
+  if (c == ',') return groups_thousands(first) ? hint_thousands : hint_comma;
   if (c == ';') return hint_semicolon;
   if (c == '"' || c == '\'') return hint_quote;
   if (c == '#') return hint_comment;
-  if (odd.next_count >= 2 && nan_or_inf(c, odd.next[0], odd.next[1])) return hint_nan_inf;
+  if (first.next_count >= 2 && nan_or_inf(c, first.next[0], first.next[1])) return hint_nan_inf;
   // A sign or point used up: "-inf" is still a word, not a number.
-  if (odd.kind == slip::failed && odd.used > 0)
-    return odd.next_count >= 3 && nan_or_inf(odd.next[0], odd.next[1], odd.next[2]) ? hint_nan_inf
+  if (first.kind == slip::failed && first.used > 0)
+    return first.next_count >= 3 && nan_or_inf(first.next[0], first.next[1], first.next[2]) ? hint_nan_inf
                                                                                     : hint_lone_sign;
+  if (first.kind == slip::ran_on && (c == 'D' || c == 'd') && first.next_count > 0 &&
+      (is_digit(first.next[0]) ||
+       ((first.next[0] == '+' || first.next[0] == '-') && first.next_count > 1 && is_digit(first.next[1]))))
+    return hint_fortran;
   if (header_int && (c == '.' || c == 'e' || c == 'E')) return hint_header_ints;
-  if (odd.kind == slip::failed && (c == 'e' || c == 'E') &&
-      (odd.next_count == 0 || is_digit(odd.next[0]) || odd.next[0] == '+' || odd.next[0] == '-'))
+  if (first.kind == slip::failed && (c == 'e' || c == 'E') &&
+      (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' || first.next[0] == '-'))
     return hint_exponent;
-  if (odd.kind == slip::failed && odd.value == count_value && is_letter(c)) return hint_names;
   // Only a real cut at its longest runs on into a digit.
-  if (odd.kind == slip::ran_on && is_digit(c)) return hint_long;
+  if (first.kind == slip::ran_on && is_digit(c)) return hint_long;
   return {};
 }
 
@@ -140,16 +244,16 @@ void put_place(writer& w, const place_finder& places, std::uint64_t offset, std:
 }
 
 // Where the data ended, for a value that it cut off.
-void put_end(writer& w, const place_finder& places, const odd_place& odd) {
+void put_end(writer& w, const place_finder& places, const slip_place& first) {
   text_place at;
-  switch (odd.end) {
+  switch (first.end) {
     case data_end::ctrl_z:
       w.put(note_ctrl_z);
-      put_place(w, places, odd.offset, " da linha ", ", o byte numero ");
+      put_place(w, places, first.offset, " da linha ", ", o byte numero ");
       return;
     case data_end::read_failed:
       w.put(note_read_failed);
-      w.put_uint(odd.offset);
+      w.put_uint(first.offset);
       w.put(" bytes");
       return;
     default:
@@ -158,12 +262,12 @@ void put_end(writer& w, const place_finder& places, const odd_place& odd) {
   // The line of the last byte: a file whose last line has its line feed
   // ends on that line, not on an empty one after it.
   w.put(note_data_end);
-  if (places.find != nullptr && places.find(places.ctx, odd.offset - 1, at)) {
+  if (places.find != nullptr && places.find(places.ctx, first.offset - 1, at)) {
     w.put(" na linha ");
     w.put_uint(at.line);
   } else {
     w.put(" apos ");
-    w.put_uint(odd.offset);
+    w.put_uint(first.offset);
     w.put(" bytes");
   }
 }
@@ -173,8 +277,8 @@ void put_end(writer& w, const place_finder& places, const odd_place& odd) {
 void compose_notice(const reading_report& r, const place_finder& places, notice_text& out) {
   out.size = 0;
   writer w{out};
-  const odd_place& odd = r.odd;
-  w.put(odd.kind == slip::ended ? note_short : note_malformed);
+  const slip_place& first = r.first;
+  w.put(first.kind == slip::ended ? note_short : note_malformed);
 
   // What was read.
   if (r.header_values == 0) {
@@ -182,7 +286,7 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
   } else {
     w.put("n = ");
     w.put_int(r.n);
-    if (odd.kind == slip::extra) {
+    if (first.kind == slip::extra) {
       w.put(note_extra);
     } else {
       const bool points = r.points_read && r.n > 0;
@@ -204,27 +308,33 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
   }
   w.put("; ");
 
-  // The odd place.
-  if (odd.kind == slip::extra) {
+  // The slip.
+  if (first.kind == slip::extra) {
     w.put(note_data_follow);
-  } else if (odd.kind == slip::ended && odd.offset == 0 && odd.end == data_end::file_end) {
+  } else if (first.kind == slip::surplus) {
+    w.put(note_surplus);
+    w.put_int(r.points);
+    w.put(note_surplus_points);
+  } else if (first.kind == slip::ended && first.offset == 0 && first.end == data_end::file_end) {
     w.put(note_empty);
   } else {
-    put_value(w, odd.value);
-    w.put(odd.kind == slip::ran_on          ? note_ran_on
-          : odd.kind == slip::bare_exponent ? note_bare_exponent
+    put_value(w, first.value);
+    w.put(first.kind == slip::ran_on          ? note_ran_on
+          : first.kind == slip::bare_exponent ? note_bare_exponent
                                             : note_failed);
   }
-  if (odd.kind == slip::ended) {
-    if (odd.offset != 0 || odd.end != data_end::file_end) {
+  const std::string_view layout = layout_hint(r);
+  if (first.kind == slip::ended) {
+    if (first.offset != 0 || first.end != data_end::file_end) {
       w.put(": ");
-      put_end(w, places, odd);
+      put_end(w, places, first);
     }
+    w.put(layout);
   } else {
-    put_place(w, places, odd.offset, " na linha ", " no byte numero ");
+    put_place(w, places, first.offset, " na linha ", " no byte numero ");
     w.put(", ");
-    put_byte(w, odd.byte);
-    w.put(hint(odd));
+    put_byte(w, first.byte);
+    w.put(layout.empty() ? hint(first) : layout);
     // What the reads after it did; past the end of the data there are
     // none to tell of.
     if (r.later) {
@@ -233,10 +343,10 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
     }
   }
   w.put('.');
-  w.put(note_unread);
+  w.put(first.kind == slip::surplus ? note_unused : note_unread);
 }
 
-void tell_odd(coord_file& f, const reading_report& r) {
+void tell_slip(coord_file& f, const reading_report& r) {
   const place_finder places{[](void* ctx, std::uint64_t offset, text_place& at) {
                               return locate(*static_cast<coord_file*>(ctx), offset, at);
                             },

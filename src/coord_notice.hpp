@@ -3,7 +3,8 @@
 // dmatrix.txt, standard output and the exit status are what they would be
 // without the notice; the notice says, on standard error and before
 // dmatrix.txt is created, what was read, which value's text is odd, where
-// and how, and what the reads after it did:
+// and how (or where numbers after the last point begin), and what the
+// reads after it did:
 //
 //   Arquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos;
 //   o x do ponto 1 termina sem espaco na linha 3, coluna 2, em ',' (use
@@ -35,6 +36,6 @@ struct notice_text {
 void compose_notice(const reading_report& r, const place_finder& places, notice_text& out);
 
 // Prints the notice of `r` on standard error, its places found in `f`.
-void tell_odd(coord_file& f, const reading_report& r);
+void tell_slip(coord_file& f, const reading_report& r);
 
 }  // namespace dmatrix

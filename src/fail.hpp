@@ -18,9 +18,10 @@ inline constexpr std::string_view msg_sqrt = "\nSqrt of nonpositive number\n";
 
 // The notice of a coord.txt that is short or malformed, on standard
 // error.  It is no failure: the run goes on.  Its first words, then what
-// was read, the value whose text is odd, what is odd about it and where,
-// a hint for the common slips, what the reads after it did, and the last
-// words; numbers and places come between the words.
+// was read, the value whose text is odd, what is odd about it and where
+// (or where numbers after the last point begin), a hint for the common
+// slips, what the reads after it did, and the last words; numbers and
+// places come between the words.
 inline constexpr std::string_view note_malformed = "\nArquivo de dados [coord.txt] mal formado: ";
 inline constexpr std::string_view note_short = "\nArquivo de dados [coord.txt] incompleto: ";
 inline constexpr std::string_view note_no_header = "nenhum valor do cabecalho lido";
@@ -35,6 +36,10 @@ inline constexpr std::string_view note_failed = " nao pode ser lido";
 inline constexpr std::string_view note_ran_on = " termina sem espaco";
 inline constexpr std::string_view note_bare_exponent = " tem um expoente sem algarismos";
 inline constexpr std::string_view note_data_follow = "os dados seguem";
+// A number after the n-th point: the first words of that part, the
+// points read, then where the number is.
+inline constexpr std::string_view note_surplus = "o arquivo tem mais numeros que os ";
+inline constexpr std::string_view note_surplus_points = " pontos pedem; o primeiro a mais esta";
 inline constexpr std::string_view note_empty = "o arquivo esta vazio";
 inline constexpr std::string_view note_data_end = "os dados terminam";
 inline constexpr std::string_view note_ctrl_z = "os dados terminam no byte 0x1A (Ctrl-Z)";
@@ -42,6 +47,8 @@ inline constexpr std::string_view note_read_failed = "a leitura do arquivo falho
 inline constexpr std::string_view note_stopped = "nenhum valor seguinte foi lido";
 inline constexpr std::string_view note_went_on = "a leitura seguiu, e os valores seguintes podem estar fora do lugar";
 inline constexpr std::string_view note_unread = " Os valores nao lidos valem 0.\n";
+// The last words instead, where every value was read and numbers follow.
+inline constexpr std::string_view note_unused = " Os numeros apos o ultimo ponto nao sao usados.\n";
 
 // The hints, each for one common slip.
 inline constexpr std::string_view hint_utf8_bom = " (marca de ordem de bytes UTF-8: grave o arquivo sem ela)";
@@ -50,6 +57,7 @@ inline constexpr std::string_view hint_utf16 =
     " (UTF-16 sem marca de ordem de bytes: grave o arquivo em ASCII ou UTF-8)";
 inline constexpr std::string_view hint_nbsp = " (espaco nao separavel: separe os valores com espacos comuns)";
 inline constexpr std::string_view hint_minus = " (sinal de menos Unicode: use o hifen '-')";
+inline constexpr std::string_view hint_dash = " (meia-risca ou travessao no lugar do sinal de menos: use o hifen '-')";
 inline constexpr std::string_view hint_wide_digit = " (algarismos de largura total: use os algarismos 0 a 9)";
 inline constexpr std::string_view hint_thousands = " (separador de milhares: escreva os numeros sem ele)";
 inline constexpr std::string_view hint_comma = " (use ponto como separador decimal e espacos entre os valores)";
@@ -59,6 +67,18 @@ inline constexpr std::string_view hint_comment = " (linhas de comentario com '#'
 inline constexpr std::string_view hint_nan_inf = " (nan e inf nao sao numeros)";
 inline constexpr std::string_view hint_names =
     " (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho)";
+inline constexpr std::string_view hint_names_after = " (nomes de colunas? depois do cabecalho vem so os pontos, x e y)";
+inline constexpr std::string_view hint_brackets =
+    " (colchetes e parenteses nao fazem parte de um numero: escreva x e y separados por espacos)";
+inline constexpr std::string_view hint_fortran = " (expoente com D, do Fortran: use E, como em 5.1E+01)";
+// The hints of the file's layout, as its first lines show it.
+inline constexpr std::string_view hint_no_header =
+    " (falta a linha do cabecalho? a primeira linha deve ser o cabecalho: n, um inteiro e um real)";
+inline constexpr std::string_view hint_header_three = " (o cabecalho tem tres valores: n, um inteiro e um real)";
+inline constexpr std::string_view hint_xyz = " (linhas de tres valores, x y z? cada linha deve ter so x e y)";
+inline constexpr std::string_view hint_index =
+    " (a primeira coluna parece ser um indice: cada linha deve ter so x e y)";
+inline constexpr std::string_view hint_count_small = " (n e menor que o numero de pontos?)";
 inline constexpr std::string_view hint_header_ints = " (os dois primeiros valores do cabecalho sao inteiros)";
 inline constexpr std::string_view hint_lone_sign = " (sinal ou ponto sem algarismos)";
 inline constexpr std::string_view hint_exponent = " (um numero nao comeca pelo expoente)";

@@ -60,11 +60,11 @@ int build_distance_matrix() {
   float* cy = cx == nullptr ? nullptr : try_coords(n);
   if (cy == nullptr) {
     // The header may be why the count is what it is.
-    if (odd(read)) tell_odd(input, read);
+    if (slipped(read)) tell_slip(input, read);
     no_memory(n, cx == nullptr ? "cx" : "cy");
   }
   read_points(input, read, n, cx, cy);
-  if (odd(read)) tell_odd(input, read);
+  if (slipped(read)) tell_slip(input, read);
   close_coords(input);
 
   dmatrix_file out;

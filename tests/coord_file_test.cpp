@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,11 +37,15 @@ struct parsed {
   dmatrix::reading_report report;
 };
 
-// Reads the header, then `points` points (the count as read when -1).
-parsed read_all(const std::string& text, int points = -1) {
+// Reads the header, then `points` points (the count as read when -1),
+// the text handed over a byte at a time or, `at_once`, all of it at hand
+// from the start.
+parsed read_all(const std::string& text, int points = -1, bool at_once = false) {
   trickle t{text};
   static dmatrix::coord_file f;  // large buffer: kept off the stack
-  f.in = source{nullptr, nullptr, trickle_refill, &t};
+  const auto* data = reinterpret_cast<const unsigned char*>(t.text.data());
+  f.in = at_once ? source{data, data + t.text.size(), nullptr, nullptr, t.text.size()}
+                 : source{nullptr, nullptr, trickle_refill, &t};
   parsed p;
   dmatrix::read_header(f, p.report, p.n, p.aux_int, p.aux_real);
   if (points < 0) points = p.n;
@@ -130,7 +135,13 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
   };
   const odd_case cases[] = {
       {"well formed", "3 2 1.5\n0 0\n3 4\n6 8\n", slip::none, 0, 0, 0, none, 3, 3},
-      {"anything after the last point", "2 0 0\n0 0\n3 4\n100 100\nrubbish,;\n", slip::none, 0, 0, 0, none, 3, 2},
+      {"notes after the last point", "2 0 0\n0 0\n3 4\nrubbish,;\n100 100\n", slip::none, 0, 0, 0, none, 3, 2},
+      {"a sign alone after the last point", "1 0 0 1 2 - 5", slip::none, 0, 0, 0, none, 3, 1},
+      {"a sign and a point before a word", "1 0 0 1 2 +.x", slip::none, 0, 0, 0, none, 3, 1},
+      {"a number after the last point", "2 0 0\n0 0\n3 4\n100 100\nrubbish,;\n", slip::surplus, x_value(2), 14,
+       '1', none, 3, 2},
+      {"a sign and a point before a digit", "1 0 0 1 2 -.5", slip::surplus, x_value(1), 10, '-', none, 3, 1},
+      {"a point before a digit", "1 0 0 1 2\n.5", slip::surplus, x_value(1), 10, '.', none, 3, 1},
       {"last value at the end of the data", "2 0 0 0 0 3 4", slip::none, 0, 0, 0, none, 3, 2},
       {"empty", "", slip::ended, n_value, 0, -1, none, 0, 0},
       {"byte-order mark", "\xEF\xBB\xBF" "2 0 0\n", slip::failed, n_value, 0, 0xEF, none, 0, 0},
@@ -141,7 +152,7 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
       {"header cut short", "2 7", slip::ended, real_value, 3, -1, stopped, 2, 0},
       {"decimal comma", "3 0 0\n1,5 2\n", slip::ran_on, x_value(0), 7, ',', stopped, 3, 0},
       {"fewer points than the count", "3 0 0\n1 2\n", slip::ended, x_value(1), 10, -1, stopped, 3, 1},
-      {"only the first odd place", "3 0 0\n1 x\ny 2\n", slip::failed, y_value(0), 8, 'x', stopped, 3, 0},
+      {"only the first slip", "3 0 0\n1 x\ny 2\n", slip::failed, y_value(0), 8, 'x', stopped, 3, 0},
       // A sign or point used up with no digit: the byte shown is that one,
       // and the next read goes on after it.
       {"lone sign", "3 0 0\n0 0\n- 1\n2 2\n", slip::failed, x_value(1), 10, '-', went_on, 3, 2},
@@ -161,15 +172,23 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
   for (const auto& c : cases) {
     const parsed p = read_all(c.text);
     const auto& r = p.report;
-    EXPECT_EQ(r.odd.kind, c.kind) << c.name;
+    EXPECT_EQ(r.first.kind, c.kind) << c.name;
     EXPECT_EQ(r.header_values, c.header_values) << c.name;
     EXPECT_EQ(r.points, c.points) << c.name;
     if (c.kind == slip::none) continue;
-    EXPECT_EQ(r.odd.value, c.value) << c.name;
-    EXPECT_EQ(r.odd.offset, c.offset) << c.name;
-    EXPECT_EQ(r.odd.byte, c.byte) << c.name;
+    EXPECT_EQ(r.first.value, c.value) << c.name;
+    EXPECT_EQ(r.first.offset, c.offset) << c.name;
+    EXPECT_EQ(r.first.byte, c.byte) << c.name;
     EXPECT_EQ(r.later, c.after != none) << c.name;
     EXPECT_EQ(r.went_on, c.after == went_on) << c.name;
+  }
+  // Whether a line ends between the last point and the number after it.
+  const std::pair<const char*, bool> surplus[] = {
+      {"1 0 0\n1 2\n3", true}, {"1 0 0\n1 2\r3", true}, {"1 0 0\n1 2 \t3", false}, {"1 0 0 1 2 3 4", false}};
+  for (const auto& [text, line_start] : surplus) {
+    const parsed p = read_all(text);
+    EXPECT_EQ(p.report.first.kind, slip::surplus) << text;
+    EXPECT_EQ(p.report.first.line_start, line_start) << text;
   }
   // The bytes after the odd one are kept, where they are at hand, for
   // naming what it is.
@@ -181,10 +200,56 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
   float aux_real = 0;
   dmatrix::reading_report r;
   dmatrix::read_header(f, r, n, aux_int, aux_real);
-  ASSERT_EQ(r.odd.next_count, 8);
-  EXPECT_EQ(r.odd.next[0], 0xBB);
-  EXPECT_EQ(r.odd.next[1], 0xBF);
-  EXPECT_EQ(r.odd.next[2], '2');
+  ASSERT_EQ(r.first.next_count, 8);
+  EXPECT_EQ(r.first.next[0], 0xBB);
+  EXPECT_EQ(r.first.next[1], 0xBF);
+  EXPECT_EQ(r.first.next[2], '2');
+}
+
+TEST(CoordFile, SeesTheFirstLinesAsFarAsTheyAreAtHand) {
+  // The lines that hold a token, each as its tokens, the numbers among
+  // them, its first token where that is a plain count, and whether all of
+  // it was at hand.
+  struct line {
+    bool known;
+    int tokens, numbers, lead;
+  };
+  struct view_case {
+    const char* name;
+    std::string text;
+    line lines[3];
+  };
+  const std::string long_line = "3 0 0 " + std::string(5000, '7') + "\n1 2\n";
+  const view_case cases[] = {
+      {"header and points", "3 0 0\n1.5 2\n3 4\n5 6\n", {{true, 3, 3, 3}, {true, 2, 2, -1}, {true, 2, 2, 3}}},
+      {"CR LF, CR alone and blank lines", "3 0 0\r\n\r\n  0 1.5 2\r1 -3 4e2\n",
+       {{true, 3, 3, 3}, {true, 3, 3, 0}, {true, 3, 3, 1}}},
+      {"no line end at the end of the data", "1.5 2", {{true, 2, 2, -1}, {}, {}}},
+      {"text among the numbers", "x,y 1\n1,5 2 3\n+7 1e 1.5.5\n",
+       {{true, 2, 1, -1}, {true, 3, 2, -1}, {true, 3, 2, -1}}},
+      {"more than three tokens: nothing after that line", "3 0 0 1 2\n3 4\n", {{false, 4, 4, 3}, {}, {}}},
+      {"past the first 4 KiB", long_line, {{false, 3, 3, 3}, {}, {}}},
+  };
+  for (const auto& c : cases) {
+    const parsed p = read_all(c.text, 0, true);
+    for (int k = 0; k < 3; ++k) {
+      const dmatrix::line_view& got = p.report.lines[k];
+      EXPECT_EQ(got.known, c.lines[k].known) << c.name << ", line " << k + 1;
+      EXPECT_EQ(got.tokens, c.lines[k].tokens) << c.name << ", line " << k + 1;
+      EXPECT_EQ(got.numbers, c.lines[k].numbers) << c.name << ", line " << k + 1;
+      if (got.tokens > 0) {
+        EXPECT_EQ(got.lead, c.lines[k].lead) << c.name << ", line " << k + 1;
+      }
+    }
+  }
+  // Where a line ends, so that a slip can be placed on the first line or
+  // past it.
+  const parsed p = read_all("2 0\r\n1 2\n", 0, true);
+  EXPECT_EQ(p.report.lines[0].end, 3u);
+  EXPECT_EQ(p.report.lines[1].end, 8u);
+  // A byte at a time, a line is never at hand whole.
+  const parsed trickled = read_all("3 0 0\n1 2\n");
+  EXPECT_FALSE(trickled.report.lines[0].known);
 }
 
 TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {

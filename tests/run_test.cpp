@@ -30,8 +30,9 @@ TEST(Run, WritesEveryPairInUpperTriangleOrder) {
        "  1135.69104\r\n  1234.56775\r\n"},
       {"n = 0", "0 0 0\n", "0 0       0.000\r\n"},
       {"n = 1", "1 9 2.7\n5 5\n", "1 9       2.700\r\n"},
-      {"n wraps modulo 2^32", "4294967297 1 1\n1 1\n2 2\n", "1 1       1.000\r\n"},
-      {"extra pairs are never read", "2 0 0\n0 0\n3 4\n100 100\nrubbish\n", "2 0       0.000\r\n     5.00000\r\n"},
+      {"n wraps modulo 2^32", "4294967297 1 1\n1 1\n", "1 1       1.000\r\n"},
+      {"text after the last point is never read", "2 0 0\n0 0\n3 4\nrubbish 100 100\n",
+       "2 0       0.000\r\n     5.00000\r\n"},
       {"CR LF line ends", "2 0 0\r\n0 0\r\n3 4\r\n", "2 0       0.000\r\n     5.00000\r\n"},
       {"one value per line", "2\n0\n0\n0\n0\n3\n4\n", "2 0       0.000\r\n     5.00000\r\n"},
       {"coincident and very close points", "3 0 0\n1 1\n1 1\n1.00001 1\n",
@@ -57,6 +58,30 @@ TEST(Run, WritesEveryPairInUpperTriangleOrder) {
   }
 }
 
+// A coord.txt, the dmatrix.txt it gives, and what standard error says of
+// it (nothing, where the notice is empty).
+struct slip_case {
+  const char* name;
+  std::string coord;
+  std::string dmatrix;
+  std::string notice;
+};
+
+void expect_told(const slip_case& c) {
+  const outcome o = run_on(c.coord);
+  EXPECT_EQ(o.status, 1) << c.name;
+  EXPECT_EQ(o.out, "") << c.name;
+  EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
+  if (c.notice.empty()) {
+    expect_quiet_stderr(o);
+  } else if (wrapper.empty()) {
+    EXPECT_EQ(o.err, console(c.notice)) << c.name;
+  } else {
+    // An emulated console may add noise of its own around it.
+    EXPECT_NE(o.err.find(console(c.notice)), std::string::npos) << c.name << ": " << o.err;
+  }
+}
+
 TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
   // Common slips in coord.txt: each is told once on standard error, and
   // the run goes on with what was read, the values not read being 0.
@@ -64,12 +89,6 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
   // without the notice.  The notice names the value whose text is odd, the
   // byte where it begins to be, and whether later reads took values from
   // the text after it.
-  struct slip_case {
-    const char* name;
-    std::string coord;
-    std::string dmatrix;
-    std::string notice;
-  };
   const slip_case cases[] = {
       {"empty file", "",
        "0 0       0.000\r\n",
@@ -91,7 +110,7 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
        "\nArquivo de dados [coord.txt] incompleto: n = 2, 2 de 3 valores do cabecalho e 0 de 2 pontos lidos; o real do cabecalho nao pode ser lido: os dados terminam na linha 1. Os valores nao lidos valem 0.\n"},
       {"no header line", "1.5 2\n4.5 6\n",
        "1 0       0.000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 1, 1 de 3 valores do cabecalho e 1 de 1 pontos lidos; n termina sem espaco na linha 1, coluna 2, em '.' (os dois primeiros valores do cabecalho sao inteiros); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 1, 1 de 3 valores do cabecalho e 1 de 1 pontos lidos; n termina sem espaco na linha 1, coluna 2, em '.' (falta a linha do cabecalho? a primeira linha deve ser o cabecalho: n, um inteiro e um real); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
       {"no header line, first x 0", "0 0\n3 4\n6 8\n",
        "0 0       3.000\r\n",
        "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do cabecalho?); os dados seguem na linha 2, coluna 3, em '4'. Os valores nao lidos valem 0.\n"},
@@ -204,18 +223,91 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
        "3 0       0.000\r\n     5.00000\r\n     0.00000\r\n     5.00000\r\n",
        "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos; o x do ponto 2 nao pode ser lido: os dados terminam na linha 3. Os valores nao lidos valem 0.\n"},
   };
-  for (const auto& c : cases) {
-    const outcome o = run_on(c.coord);
-    EXPECT_EQ(o.status, 1) << c.name;
-    EXPECT_EQ(o.out, "") << c.name;
-    EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
-    // An emulated console may add noise of its own around it.
-    if (wrapper.empty()) {
-      EXPECT_EQ(o.err, console(c.notice)) << c.name;
-    } else {
-      EXPECT_NE(o.err.find(console(c.notice)), std::string::npos) << c.name << ": " << o.err;
-    }
-  }
+  for (const auto& c : cases) expect_told(c);
+}
+
+TEST(Run, NumbersAfterThePointsAndTheFileLayoutAreTold) {
+  // A count smaller than the points, lines of three values and a header
+  // line missing or short give a wrong matrix from text that reads
+  // cleanly; the notice says where the numbers after the last point
+  // begin, and why where the first lines show it.  Notes after the last
+  // point, and anything after a Ctrl-Z, are no slip.  Then the hints of
+  // the other slips that files exported from other programs show.
+  const slip_case cases[] = {
+      {"a count smaller than the points", "2 0 0\n0 0\n3 4\n100 100\n",
+       "2 0       0.000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o arquivo tem mais numeros que os 2 pontos pedem; o primeiro a mais esta na linha 4, coluna 1, em '1' (n e menor que o numero de pontos?). Os numeros apos o ultimo ponto nao sao usados.\n"},
+      {"three values a line: x y z", "2 0 0\n1 2 5\n3 4 5\n",
+       "2 0       0.000\r\n     4.12311\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o arquivo tem mais numeros que os 2 pontos pedem; o primeiro a mais esta na linha 3, coluna 3, em '4' (linhas de tres valores, x y z? cada linha deve ter so x e y). Os numeros apos o ultimo ponto nao sao usados.\n"},
+      {"an index column first", "2 0 0\n0 51.18 95.05\n1 14.42 94.86\n",
+       "2 0       0.000\r\n   107.48272\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o arquivo tem mais numeros que os 2 pontos pedem; o primeiro a mais esta na linha 3, coluna 3, em '1' (a primeira coluna parece ser um indice: cada linha deve ter so x e y). Os numeros apos o ultimo ponto nao sao usados.\n"},
+      {"numbers after the points, no line shows why", "2 0 0 0 0 3 4 5 5\n",
+       "2 0       0.000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o arquivo tem mais numeros que os 2 pontos pedem; o primeiro a mais esta na linha 1, coluna 15, em '5'. Os numeros apos o ultimo ponto nao sao usados.\n"},
+      {"numbers after the points, a short header", "2 3\n5 6\n7 8\n9 1\n",
+       "2 3       5.000\r\n     2.82843\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o arquivo tem mais numeros que os 2 pontos pedem; o primeiro a mais esta na linha 4, coluna 3, em '1' (o cabecalho tem tres valores: n, um inteiro e um real). Os numeros apos o ultimo ponto nao sao usados.\n"},
+      {"notes after the last point", "2 0 0\n0 0\n3 4\nmedido em 2024\n",
+       "2 0       0.000\r\n     5.00000\r\n",
+       ""},
+      {"numbers after a Ctrl-Z", "2 0 0\n0 0\n3 4\n\x1A" "5 5\n",
+       "2 0       0.000\r\n     5.00000\r\n",
+       ""},
+      {"no header line: a point on line 1", "2.5 1.25\n3.5 4.75\n0 0\n",
+       "2 0       0.000\r\n     4.60977\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 3 valores do cabecalho e 2 de 2 pontos lidos; n termina sem espaco na linha 1, coluna 2, em '.' (falta a linha do cabecalho? a primeira linha deve ser o cabecalho: n, um inteiro e um real); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"no header line, numpy's default format", "2.500000000000000000e+00 1.250000000000000000e+00\n3.500000000000000000e+00 4.750000000000000000e+00\n",
+       "2 0       0.000\r\n     4.60977\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 3 valores do cabecalho e 2 de 2 pontos lidos; n termina sem espaco na linha 1, coluna 2, em '.' (falta a linha do cabecalho? a primeira linha deve ser o cabecalho: n, um inteiro e um real); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"no header line, the second value a real", "3 4.5\n1.5 2\n6 8\n",
+       "3 4       0.500\r\n     7.50000\r\n     2.50000\r\n    10.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 3, 2 de 3 pontos lidos; o inteiro do cabecalho termina sem espaco na linha 1, coluna 4, em '.' (falta a linha do cabecalho? a primeira linha deve ser o cabecalho: n, um inteiro e um real); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"only the count on line 1", "3\n0 0\n3 4\n6 8\n",
+       "3 0       0.000\r\n     5.00000\r\n     5.00000\r\n    10.00000\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos; o x do ponto 2 nao pode ser lido: os dados terminam na linha 4 (o cabecalho tem tres valores: n, um inteiro e um real). Os valores nao lidos valem 0.\n"},
+      {"only the count on line 1, real points", "2\n1.5 2.5\n3 4\n",
+       "2 1       0.500\r\n     3.35410\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o inteiro do cabecalho termina sem espaco na linha 2, coluna 2, em '.' (o cabecalho tem tres valores: n, um inteiro e um real); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      {"a header of two values", "2 0\n0.5 0.5\n3 4\n",
+       "2 0       0.500\r\n     4.60977\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, 1 de 2 pontos lidos; o y do ponto 1 nao pode ser lido: os dados terminam na linha 3 (o cabecalho tem tres valores: n, um inteiro e um real). Os valores nao lidos valem 0.\n"},
+      {"a title beginning with E", "East North\n0 0\n3 4\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, em 'E' (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho). Os valores nao lidos valem 0.\n"},
+      {"a title beginning with inf", "Infos\n2 0 0\n0 0\n3 4\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, em 'I' (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho). Os valores nao lidos valem 0.\n"},
+      {"a title beginning with nan", "NaN values\n0 0\n3 4\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, em 'N' (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho). Os valores nao lidos valem 0.\n"},
+      {"a count with a comma", "1,000 0 0\n0 0\n",
+       "1 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 1, 1 de 3 valores do cabecalho e 0 de 1 pontos lidos; n termina sem espaco na linha 1, coluna 2, em ',' (os dois primeiros valores do cabecalho sao inteiros); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"a pandas header", ",x,y\n0,1.5,2.5\n",
+       "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: nenhum valor do cabecalho lido; n nao pode ser lido na linha 1, coluna 1, em ',' (nomes de colunas ou um titulo? o arquivo comeca pelos tres numeros do cabecalho). Os valores nao lidos valem 0.\n"},
+      {"a Fortran exponent", "2 0 0\n5.1D+01 2\n1 1\n",
+       "2 0       0.000\r\n     5.10000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 termina sem espaco na linha 2, coluna 4, em 'D' (expoente com D, do Fortran: use E, como em 5.1E+01); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"an en dash for a minus sign", "2 0 0\n\xE2\x80\x93" "3 2\n1 1\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 nao pode ser lido na linha 2, coluna 1, no byte 0xE2 (meia-risca ou travessao no lugar do sinal de menos: use o hifen '-'); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"an em dash for a minus sign", "2 0 0\n0 0\n\xE2\x80\x94" "3 2\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos; o x do ponto 1 nao pode ser lido na linha 3, coluna 1, no byte 0xE2 (meia-risca ou travessao no lugar do sinal de menos: use o hifen '-'). Os valores nao lidos valem 0.\n"},
+      {"brackets around a point", "2 0 0\n[1.0, 2.0]\n[3.0, 4.0]\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 nao pode ser lido na linha 2, coluna 1, em '[' (colchetes e parenteses nao fazem parte de um numero: escreva x e y separados por espacos); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"parentheses around a point", "2 0 0\n(1.0, 2.0)\n(3.0, 4.0)\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 nao pode ser lido na linha 2, coluna 1, em '(' (colchetes e parenteses nao fazem parte de um numero: escreva x e y separados por espacos); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+      {"names after the header", "2 0 0\nx y\n0 0\n3 4\n",
+       "2 0       0.000\r\n     0.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 0 de 2 pontos lidos; o x do ponto 0 nao pode ser lido na linha 2, coluna 1, em 'x' (nomes de colunas? depois do cabecalho vem so os pontos, x e y); nenhum valor seguinte foi lido. Os valores nao lidos valem 0.\n"},
+  };
+  for (const auto& c : cases) expect_told(c);
 }
 
 TEST(Run, ArgumentsOtherThanALoneOptionAreIgnoredAndSaidToBe) {

@@ -49,14 +49,15 @@ constexpr std::int32_t max_points = 300;
 // first value that cannot be taken.  It also keeps, from the rules alone,
 // the first place where the text is not what the reads expect (a value
 // not read, text that runs on into a byte that is no white space, an
-// exponent marker with no digit after it, data after a count of 0) and
-// what the reads after it did.
+// exponent marker with no digit after it, data after a count of 0, a
+// number after the last point) and what the reads after it did.
 struct model_odd {
   dmatrix::slip kind = dmatrix::slip::none;
   std::int64_t value = -1;
   std::size_t offset = 0;
   bool later = false;
   bool went_on = false;
+  bool line_start = false;  // a number after the points: a line ends before it
 };
 
 bool model_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
@@ -73,7 +74,7 @@ struct model_reader {
     while (k < n && model_space(p[k])) ++k;
     return k;
   }
-  // Keeps the first odd place of a read from `start` (its token's first
+  // Keeps the first slip of a read from `start` (its token's first
   // byte) to `at`; or counts it as a read after that place.
   void account(bool ok, std::size_t start) {
     const std::int64_t v = value++;
@@ -127,6 +128,16 @@ struct model_reader {
     const std::size_t k = skip();
     if (odd.kind == dmatrix::slip::none && k < n) odd = {dmatrix::slip::extra, dmatrix::x_value(0), k};
   }
+  // After the last point the next token is scanned, filling nothing: a
+  // number there follows the points.
+  void past_points(std::int32_t points) {
+    const std::size_t k = skip();
+    if (odd.kind != dmatrix::slip::none || points <= 0 || k == n || !dmatrix::ref::scan_real(p + k, n - k).ok) return;
+    odd = {dmatrix::slip::surplus, dmatrix::x_value(points), k};
+    for (std::size_t j = at; j < k; ++j) {
+      if (p[j] == '\n' || p[j] == '\r') odd.line_start = true;
+    }
+  }
 };
 
 std::string int_text(std::int32_t v) {
@@ -161,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.value = dmatrix::x_value(i);
     if (m.real(mx[static_cast<std::size_t>(i)]) && m.real(my[static_cast<std::size_t>(i)])) ++whole;
   }
+  m.past_points(count);
 
   // The tool's reader, on the same bytes as a file.
   const int fd = coord_fd();
@@ -183,18 +195,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dmatrix::read_points(input, report, count, cx, cy);
   dmatrix::close_coords(input);
 
-  // The report against the model: the counts, the odd place, and whether
+  // The report against the model: the counts, the slip, and whether
   // the reads after it stopped or went on; then what the notice says of
   // them, its places given as byte numbers.
   const model_odd& want_odd = m.odd;
-  const dmatrix::odd_place& got_odd = report.odd;
+  const dmatrix::slip_place& got_odd = report.first;
   if (report.header_values != header_values || report.points != whole) mismatch("values taken");
-  if (got_odd.kind != want_odd.kind) mismatch("kind of the odd place");
+  if (got_odd.kind != want_odd.kind) mismatch("kind of the slip");
   if (want_odd.kind != dmatrix::slip::none) {
-    if (got_odd.value != want_odd.value || got_odd.offset != want_odd.offset) mismatch("odd place");
+    if (got_odd.value != want_odd.value || got_odd.offset != want_odd.offset) mismatch("slip");
     const int byte = want_odd.kind == dmatrix::slip::ended ? -1 : data[want_odd.offset];
     if (got_odd.byte != byte) mismatch("odd byte");
-    if (report.later != want_odd.later || report.went_on != want_odd.went_on) mismatch("reads after the odd place");
+    if (report.later != want_odd.later || report.went_on != want_odd.went_on) mismatch("reads after the slip");
+    if (want_odd.kind == dmatrix::slip::surplus && got_odd.line_start != want_odd.line_start) mismatch("line start");
     static dmatrix::notice_text notice;
     dmatrix::compose_notice(report, dmatrix::place_finder{}, notice);
     const std::string_view text(notice.text, notice.size);
@@ -203,6 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (text.find(dmatrix::note_stopped) != std::string_view::npos) != (told && !want_odd.went_on)) {
       mismatch("notice: stopped or went on");
     }
+    const std::string_view last = want_odd.kind == dmatrix::slip::surplus ? dmatrix::note_unused : dmatrix::note_unread;
+    if (text.size() < last.size() || text.substr(text.size() - last.size()) != last) mismatch("notice: last words");
     if (want_odd.kind != dmatrix::slip::ended &&
         text.find(" no byte numero " + std::to_string(want_odd.offset + 1) + " do arquivo") == std::string_view::npos) {
       mismatch("notice: place");
