@@ -75,6 +75,9 @@ bool hand_over(dmatrix_file& f, const char* data, std::size_t size) {
   ask_for_blocks(f, size);
   const std::size_t put = std::fwrite(data, 1, size, f.file);
   f.written += put;
+#ifndef NDEBUG
+  f.line_ends += static_cast<std::uint64_t>(std::count(data, data + put, '\n'));
+#endif
   return put == size;
 }
 
@@ -164,6 +167,10 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap, std::size
   f.written = 0;
   f.expected = 0;
   f.asked = 0;
+  f.lines = 0;
+  f.lines_from = 0;
+  f.line_ends = 0;
+  f.header_line_ends = 0;
   static const bool registered = std::atexit(flush_at_exit) == 0;
   (void)registered;
   open_file = &f;
@@ -176,6 +183,9 @@ void flush_dmatrix(dmatrix_file& f) {
 
 char* write_pieces(dmatrix_file& f, char* end, std::uint64_t lines) {
   set_text_end(f, end);
+  // The count a writer hands over is that of the lines its text holds.
+  assert(f.line_ends + static_cast<std::uint64_t>(std::count(f.buf, f.buf + f.len, '\n')) ==
+         f.header_line_ends + lines);
   const std::size_t whole = f.piece == 0 ? 0 : f.len - f.len % f.piece;
   if (whole == 0) {
     flush_dmatrix(f);
@@ -236,6 +246,7 @@ void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float a
   *p++ = ' ';
   p = end_line(format_fixed(p, aux_real, 11, 3));
   f.len = static_cast<std::size_t>(p - f.buf);
+  ++f.header_line_ends;
 }
 
 }  // namespace dmatrix

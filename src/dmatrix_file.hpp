@@ -36,6 +36,10 @@ struct dmatrix_file {
   std::uint64_t asked = 0;     // blocks asked for up to this offset
   std::uint64_t lines = 0;       // the distance lines it will get
   std::uint64_t lines_from = 0;  // the offset of the first of them
+  // Checked builds only: the line ends handed to the file, and those of
+  // the header, against which the writers' counts of lines are held.
+  std::uint64_t line_ends = 0;
+  std::uint64_t header_line_ends = 0;
 
   dmatrix_file() = default;
   // Not copied: the exit path writes out what the buffer holds as the one
