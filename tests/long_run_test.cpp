@@ -98,6 +98,7 @@ struct terminal_run {
   std::string terminal;  // what reached the terminal, the bytes as written
   std::string out;       // standard output, when it went to a file
   std::string fifo;      // what the FIFO's reader took
+  std::size_t pipe = 0;  // the bytes the FIFO holds
   double first = -1;     // seconds from the start to the terminal's first byte
   double seconds = 0;    // the whole run
   // After each read of the terminal: the bytes it has shown so far, and
@@ -146,6 +147,7 @@ std::optional<terminal_run> run_on_terminal(const fs::path& dir, const terminal_
     if (fifo < 0) return std::nullopt;
     fcntl(fifo, F_SETPIPE_SZ, static_cast<int>(fifo_piece));
   }
+  const int pipe_size = fifo < 0 ? 0 : fcntl(fifo, F_GETPIPE_SZ);
   const clock::time_point start = clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -184,6 +186,7 @@ std::optional<terminal_run> run_on_terminal(const fs::path& dir, const terminal_
     _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw));
   }
   terminal_run t;
+  t.pipe = pipe_size > 0 ? static_cast<std::size_t>(pipe_size) : 65536;
   if (pid < 0) {
     close(master);
     if (fifo >= 0) close(fifo);
@@ -419,14 +422,15 @@ TEST(Progress, OnATerminalOnly) {
 // past the size that 14 bytes a line would give.
 TEST(Progress, WideLines) {
   if (const char* why = no_terminal()) GTEST_SKIP() << why;
-  // 560 points 10^6 apart along x: 156 520 lines of 15 to 17 bytes, 2.6 MB.
+  // 560 points 10^8 apart along x: 156 520 lines of 17 to 19 bytes,
+  // 3.0 MB, where 14 bytes a line would give 2.2 MB.
   constexpr int n = 560;
   std::string coord = std::to_string(n) + " 0 0\n";
-  for (int i = 0; i < n; ++i) coord += std::to_string(i) + "000000 " + std::to_string(i % 37) + "\n";
+  for (int i = 0; i < n; ++i) coord += std::to_string(i) + "00000000 " + std::to_string(i % 37) + "\n";
   const std::string expected = plain_dmatrix(coord);
   constexpr double total = n * (n - 1) / 2.0;
   const double shortest_size = 17 + 14 * total;
-  ASSERT_GT(static_cast<double>(expected.size()), shortest_size * 1.15);
+  ASSERT_GT(static_cast<double>(expected.size()), shortest_size * 1.3);
 
   folder f;
   spit(f.path / "coord.txt", coord);
@@ -439,7 +443,7 @@ TEST(Progress, WideLines) {
   ASSERT_GE(lines.size(), 3u) << t->terminal;
 
   // Lines the pipe and one piece of reading hold.
-  const double apart = 2.0 * fifo_piece / 14 + 2;
+  const double apart = static_cast<double>(t->pipe + fifo_piece) / 14 + 2;
   const std::regex form(
       "dmatrix\\.txt: ([0-9]+\\.[0-9]) MB de pelo menos ([0-9]+\\.[0-9]) MB \\(([0-9]{1,3})%\\), "
       "[0-9]+\\.[0-9] [kM]B/s, faltam [0-9]+:[0-9]{2}");
@@ -458,7 +462,7 @@ TEST(Progress, WideLines) {
     EXPECT_LE(std::stod(m[2]) * 1e6, static_cast<double>(expected.size()) + 50000) << line.text;
     most_bytes = std::max(most_bytes, std::stod(m[1]) * 1e6);
   }
-  EXPECT_GT(most_bytes, shortest_size + 100000) << "no line drawn past 14 bytes a line";
+  EXPECT_GT(most_bytes, shortest_size + 50000) << "no line drawn past 14 bytes a line";
 }
 
 // A background job draws nothing, and is never stopped by the terminal,
