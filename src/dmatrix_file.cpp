@@ -107,12 +107,14 @@ void flush_at_exit() {
 void show_progress(const dmatrix_file& f, std::uint64_t lines) {
   const std::uint64_t unwritten_header = f.lines_from > f.written ? f.lines_from - f.written : 0;
   const char* const from = f.buf + std::min<std::uint64_t>(unwritten_header, f.len);
-  const auto in_buffer = static_cast<std::uint64_t>(std::count(from, static_cast<const char*>(f.buf + f.len), '\n'));
+  const auto in_buffer =
+      static_cast<std::uint64_t>(std::count(from, static_cast<const char*>(f.buf + f.len), '\n'));
   const std::uint64_t in_file = lines > in_buffer ? lines - in_buffer : 0;
   const std::uint64_t to_come = f.lines > lines ? f.lines - lines : 0;
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t now = f.written + f.len;
-  const std::uint64_t size = to_come > (most - now) / shortest_line ? most : now + to_come * shortest_line;
+  const std::uint64_t size =
+      to_come > (most - now) / shortest_line ? most : now + to_come * shortest_line;
   draw_progress(f.written, in_file, size);
 }
 

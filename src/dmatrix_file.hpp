@@ -34,7 +34,7 @@ struct dmatrix_file {
   std::uint64_t written = 0;   // bytes handed to the file
   std::uint64_t expected = 0;  // the size the file will at least reach
   std::uint64_t asked = 0;     // blocks asked for up to this offset
-  std::uint64_t lines = 0;       // the distance lines it will get
+  std::uint64_t lines = 0;     // the distance lines it will get
   std::uint64_t lines_from = 0;  // the offset of the first of them
   // Checked builds only: the line ends handed to the file, and those of
   // the header, against which the writers' counts of lines are held.

@@ -35,8 +35,8 @@ bool stderr_elsewhere() {
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
   if (GetFileInformationByHandle(out, &a) != 0 && GetFileInformationByHandle(err, &b) != 0) {
-    return a.dwVolumeSerialNumber != b.dwVolumeSerialNumber || a.nFileIndexHigh != b.nFileIndexHigh ||
-           a.nFileIndexLow != b.nFileIndexLow;
+    return a.dwVolumeSerialNumber != b.dwVolumeSerialNumber ||
+           a.nFileIndexHigh != b.nFileIndexHigh || a.nFileIndexLow != b.nFileIndexLow;
   }
   return true;  // a pipe, say: nothing tells whether the two are one
 #else

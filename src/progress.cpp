@@ -17,8 +17,8 @@ constexpr auto redraw_every = std::chrono::milliseconds(250);
 struct state {
   bool on = false;
   bool sizes_exact = true;
-  std::uint64_t lines = 0;     // distance lines in all
-  std::uint64_t base = 0;      // bytes in the file when the writing started
+  std::uint64_t lines = 0;  // distance lines in all
+  std::uint64_t base = 0;   // bytes in the file when the writing started
   clock::time_point start;
   clock::time_point due;  // the next redraw, not before
   clock::time_point now;  // when progress_due last said yes

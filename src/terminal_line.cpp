@@ -114,7 +114,8 @@ void draw_line(std::string_view text) {
   std::memset(line + 1 + size, ' ', blanks);
   // A signal during the write finds the longer of the two lines counted.
   shown = static_cast<std::sig_atomic_t>(size + blanks);
-  if (static_cast<std::size_t>(cursor) < size + blanks) cursor = static_cast<std::sig_atomic_t>(size + blanks);
+  if (static_cast<std::size_t>(cursor) < size + blanks)
+    cursor = static_cast<std::sig_atomic_t>(size + blanks);
   put_stderr(std::string_view(line, 1 + size + blanks));
   shown = static_cast<std::sig_atomic_t>(size);
 }

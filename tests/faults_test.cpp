@@ -157,9 +157,15 @@ TEST(Faults, MessageStandardOutputCannotTake) {
       if (err < 0 || dup2(err, 2) < 0) _exit(127);
       int out = -1;
       switch (c.kind) {
-        case out_kind::file: out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
-        case out_kind::full: out = open("/dev/full", O_WRONLY); break;
-        case out_kind::read_only: out = open("/dev/null", O_RDONLY); break;
+        case out_kind::file:
+          out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          break;
+        case out_kind::full:
+          out = open("/dev/full", O_WRONLY);
+          break;
+        case out_kind::read_only:
+          out = open("/dev/null", O_RDONLY);
+          break;
         case out_kind::gone_reader: {
           int ends[2];
           if (pipe(ends) != 0) _exit(127);
@@ -167,7 +173,8 @@ TEST(Faults, MessageStandardOutputCannotTake) {
           out = ends[1];
           break;
         }
-        case out_kind::closed: break;
+        case out_kind::closed:
+          break;
       }
       if (c.kind == out_kind::closed) {
         close(1);

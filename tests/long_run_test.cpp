@@ -351,7 +351,8 @@ TEST(Progress, OnATerminalOnly) {
   };
   const terminal_case cases[] = {
       {"a run of more than a second", slow, true, false, "", "2\\.0 MB", 0},
-      {"a failure while the line is shown", failing, true, true, sqrt_message, "pelo menos 2\\.1 MB", 0},
+      {"a failure while the line is shown", failing, true, true, sqrt_message,
+       "pelo menos 2\\.1 MB", 0},
       {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 40},
       {"a run too quick to need it", spread_points(20), false, false, "", "", 0},
   };
@@ -426,7 +427,8 @@ TEST(Progress, WideLines) {
   // 3.0 MB, where 14 bytes a line would give 2.2 MB.
   constexpr int n = 560;
   std::string coord = std::to_string(n) + " 0 0\n";
-  for (int i = 0; i < n; ++i) coord += std::to_string(i) + "00000000 " + std::to_string(i % 37) + "\n";
+  for (int i = 0; i < n; ++i)
+    coord += std::to_string(i) + "00000000 " + std::to_string(i % 37) + "\n";
   const std::string expected = plain_dmatrix(coord);
   constexpr double total = n * (n - 1) / 2.0;
   const double shortest_size = 17 + 14 * total;
@@ -483,7 +485,8 @@ TEST(Progress, BackgroundJob) {
     EXPECT_EQ(t->signal, 0) << after;
     EXPECT_EQ(t->status, 1) << after;
     EXPECT_EQ(t->out, "") << after;
-    EXPECT_TRUE(t->fifo == expected) << after << ": " << t->fifo.size() << " bytes of " << expected.size();
+    EXPECT_TRUE(t->fifo == expected)
+        << after << ": " << t->fifo.size() << " bytes of " << expected.size();
     EXPECT_GT(t->seconds, 1.5) << after << ": the run was too quick to show anything";
     if (after < 0) {
       EXPECT_EQ(t->terminal, "");
@@ -523,7 +526,8 @@ TEST(Progress, Interrupted) {
     EXPECT_EQ(t->out, "") << c.name;
     if (c.ignored) {
       EXPECT_EQ(t->status, 1) << c.name;
-      EXPECT_TRUE(t->fifo == expected) << c.name << ": " << t->fifo.size() << " bytes of " << expected.size();
+      EXPECT_TRUE(t->fifo == expected)
+          << c.name << ": " << t->fifo.size() << " bytes of " << expected.size();
       continue;
     }
     EXPECT_EQ(t->signal, c.sig) << c.name;

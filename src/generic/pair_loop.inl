@@ -62,15 +62,14 @@ void pass(plain_state (&chain)[2]) {
 // The text of roots[0..count) at p, after `lines` lines of text, making
 // room as it goes (the buffer's limit for a stretch of lines is `limit`),
 // a pass of the chains after each group of 32 lines; returns where the
-// text ends.  A group whose
-// codes make its lines is held as its codes and laid out once the codes
-// of the next group are made; the others are written line by line, after
-// the group held.  A stretch that starts with a group held is a group
+// text ends.  A group whose codes make its lines is held as its codes and
+// laid out once the codes of the next group are made; the others are
+// written line by line, after the group held.  A stretch that starts with a group held is a group
 // shorter, so that no stretch puts more than stretch_lines lines in the
 // buffer.  (A function of its own rather than a part of the pair loop:
 // its values then stay in registers.)
-char* write_text(dmatrix_file& out, char* p, char* const limit, std::uint64_t lines, const float* roots,
-                 const int count, plain_state (&chain)[2]) {
+char* write_text(dmatrix_file& out, char* p, char* const limit, std::uint64_t lines,
+                 const float* roots, const int count, plain_state (&chain)[2]) {
   codes32 held{};
   bool holding = false;
   const auto let_go = [&] {
@@ -80,7 +79,9 @@ char* write_text(dmatrix_file& out, char* p, char* const limit, std::uint64_t li
   int from = 0;
   while (from < count) {
     // A group held is not in the text yet.
-    if (p > limit) p = write_pieces(out, p, lines + static_cast<unsigned>(holding ? from - 32 : from));
+    if (p > limit) {
+      p = write_pieces(out, p, lines + static_cast<unsigned>(holding ? from - 32 : from));
+    }
     const int span = holding ? stretch_lines - 32 : stretch_lines;
     const int end = count - from > span ? from + span : count;
     for (; from + 32 <= end; from += 32) {
