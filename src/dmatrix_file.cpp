@@ -75,6 +75,9 @@ bool hand_over(dmatrix_file& f, const char* data, std::size_t size) {
   ask_for_blocks(f, size);
   const std::size_t put = std::fwrite(data, 1, size, f.file);
   f.written += put;
+#ifndef NDEBUG
+  f.line_ends += static_cast<std::uint64_t>(std::count(data, data + put, '\n'));
+#endif
   return put == size;
 }
 
@@ -92,6 +95,51 @@ void flush_at_exit() {
     f->len = 0;
   }
   give_back_blocks(*f);
+}
+
+// The progress line of a file whose text, up to the end of the buffer,
+// holds `lines` distance lines.  The lines in the file are those whose
+// line end has left the buffer: those whose end is still in it are
+// counted there, a few hundred bytes after a write of the run's pieces,
+// and only when the line is drawn.  The size the file will reach is what
+// it holds, what the buffer holds and the shortest line for each line to
+// come.
+void show_progress(const dmatrix_file& f, std::uint64_t lines) {
+  const std::uint64_t unwritten_header = f.lines_from > f.written ? f.lines_from - f.written : 0;
+  const char* const from = f.buf + std::min<std::uint64_t>(unwritten_header, f.len);
+  const auto in_buffer =
+      static_cast<std::uint64_t>(std::count(from, static_cast<const char*>(f.buf + f.len), '\n'));
+  const std::uint64_t in_file = lines > in_buffer ? lines - in_buffer : 0;
+  const std::uint64_t to_come = f.lines > lines ? f.lines - lines : 0;
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t now = f.written + f.len;
+  const std::uint64_t size =
+      to_come > (most - now) / shortest_line ? most : now + to_come * shortest_line;
+  draw_progress(f.written, in_file, size);
+}
+
+// Whether every distance line of the points (cx, cy) is as short as a
+// line can be: every coordinate finite, and the diagonal of their extent
+// below 999 000, so that no distance reaches 10^6 (the roundings on the
+// way to a written distance, each of a relative 2^-24 or less, and the
+// root, within a unit of the last place, are far within the 0.1 % left).
+bool shortest_lines(std::int32_t n, const float* cx, const float* cy) {
+  const auto span = [n](const float* c, double& out) {
+    float low = 0.0f;
+    float high = 0.0f;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const float v = c[i];
+      if (!(v - v == 0.0f)) return false;  // an infinity or not a number
+      if (i == 0 || v < low) low = v;
+      if (i == 0 || v > high) high = v;
+    }
+    out = static_cast<double>(high) - static_cast<double>(low);
+    return true;
+  };
+  double dx = 0.0;
+  double dy = 0.0;
+  if (!span(cx, dx) || !span(cy, dy)) return false;
+  return dx * dx + dy * dy < 999000.0 * 999000.0;
 }
 
 [[noreturn]] void write_failed(dmatrix_file& f) {
@@ -121,6 +169,10 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap, std::size
   f.written = 0;
   f.expected = 0;
   f.asked = 0;
+  f.lines = 0;
+  f.lines_from = 0;
+  f.line_ends = 0;
+  f.header_line_ends = 0;
   static const bool registered = std::atexit(flush_at_exit) == 0;
   (void)registered;
   open_file = &f;
@@ -131,8 +183,11 @@ void flush_dmatrix(dmatrix_file& f) {
   f.len = 0;
 }
 
-char* write_pieces(dmatrix_file& f, char* end) {
+char* write_pieces(dmatrix_file& f, char* end, std::uint64_t lines) {
   set_text_end(f, end);
+  // The count a writer hands over is that of the lines its text holds.
+  assert(f.line_ends + static_cast<std::uint64_t>(std::count(f.buf, f.buf + f.len, '\n')) ==
+         f.header_line_ends + lines);
   const std::size_t whole = f.piece == 0 ? 0 : f.len - f.len % f.piece;
   if (whole == 0) {
     flush_dmatrix(f);
@@ -141,7 +196,7 @@ char* write_pieces(dmatrix_file& f, char* end) {
     f.len -= whole;
     std::memmove(f.buf, f.buf + whole, f.len);
   }
-  note_progress(f.written);
+  if (progress_due()) show_progress(f, lines);
   return f.buf + f.len;
 }
 
@@ -173,11 +228,15 @@ char* distance_lines(char* p, const float* d, int count) {
   return p;
 }
 
-void expect_lines(dmatrix_file& f, std::uint64_t lines) {
+void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float* cy) {
+  const std::uint64_t lines =
+      n < 2 ? 0 : static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n - 1) / 2;
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t now = f.written + f.len;
   f.expected = lines > (most - now) / shortest_line ? most : now + lines * shortest_line;
-  start_progress(f.written, f.expected);
+  f.lines = lines;
+  f.lines_from = now;
+  start_progress(f.written, lines, shortest_lines(n, cx, cy));
 }
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real) {
@@ -189,6 +248,7 @@ void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float a
   *p++ = ' ';
   p = end_line(format_fixed(p, aux_real, 11, 3));
   f.len = static_cast<std::size_t>(p - f.buf);
+  ++f.header_line_ends;
 }
 
 }  // namespace dmatrix

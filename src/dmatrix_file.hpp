@@ -34,6 +34,12 @@ struct dmatrix_file {
   std::uint64_t written = 0;   // bytes handed to the file
   std::uint64_t expected = 0;  // the size the file will at least reach
   std::uint64_t asked = 0;     // blocks asked for up to this offset
+  std::uint64_t lines = 0;     // the distance lines it will get
+  std::uint64_t lines_from = 0;  // the offset of the first of them
+  // Checked builds only: the line ends handed to the file, and those of
+  // the header, against which the writers' counts of lines are held.
+  std::uint64_t line_ends = 0;
+  std::uint64_t header_line_ends = 0;
 
   dmatrix_file() = default;
   // Not copied: the exit path writes out what the buffer holds as the one
@@ -60,11 +66,12 @@ int close_dmatrix(dmatrix_file& f);
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real);
 
-// The file will get at least `lines` more distance lines, each at least
-// shortest_line bytes, after what it has now.  Their writing starts here:
-// on a terminal its progress is shown from now on (progress.hpp), until
-// the file is closed.
-void expect_lines(dmatrix_file& f, std::uint64_t lines);
+// The file will get the distance lines of the `n` points (cx, cy) after
+// what it has now: n(n-1)/2 lines, each at least shortest_line bytes, and
+// each exactly that where the extent of the points keeps every distance
+// below 10^6.  Their writing starts here: on a terminal its progress is
+// shown from now on (progress.hpp), until the file is closed.
+void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float* cy);
 
 // The field of a distance is at least 12 characters wide, and the line
 // end takes 2.
@@ -76,8 +83,10 @@ void flush_dmatrix(dmatrix_file& f);
 // Makes room in a buffer filled up to `end`: writes its whole pieces and
 // moves what is left over, less than a piece, to its start (all of it
 // when it holds less than a piece); returns where the next byte goes.
-// The progress line is redrawn here when it is due, never on a line.
-char* write_pieces(dmatrix_file& f, char* end);
+// `lines` is the count of distance lines the text up to `end` holds, the
+// file's first included: the progress line, redrawn here when it is due
+// (never on a line), counts them.
+char* write_pieces(dmatrix_file& f, char* end, std::uint64_t lines);
 
 // Room one line needs in the buffer.
 inline constexpr std::size_t line_room = max_number_text + 2;

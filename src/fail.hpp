@@ -110,7 +110,18 @@ void warn(std::string_view text);
 
 // Prints `text` on standard output, on a line of its own, and ends the
 // process (status 1) through the standard exit path, which flushes every
-// open stream.
+// open stream.  When standard output cannot take it (a full disk, a pipe
+// whose reader has gone, a descriptor closed or not open for writing), it
+// is printed on standard error too, unless that is the same file: a
+// caller that finds standard output empty would take the run for a
+// success.
 [[noreturn]] void fail(std::string_view text);
+
+// Has /dev/null hold each of the descriptors 0, 1 and 2 that the caller
+// left closed (POSIX): the next file opened would take one, dmatrix.txt
+// among them, and a message or notice meant for the console would then be
+// written into it.  What is said there then goes nowhere; a failure
+// message meant for a closed standard output goes to standard error too.
+void hold_standard_descriptors();
 
 }  // namespace dmatrix

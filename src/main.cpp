@@ -2,13 +2,15 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
 #endif
 
 #include "fail.hpp"
 #include "run.hpp"
+#include "terminal_line.hpp"
 
 namespace {
 
@@ -71,17 +73,41 @@ bool answered(const char* arg) {
   return false;
 }
 
-// A descriptor among 0, 1 and 2 that the caller left closed would be taken
-// by the next file opened, dmatrix.txt among them, and a message or notice
-// meant for the console would then be written into it: each closed one is
-// held by /dev/null instead, so that what is said there goes nowhere.
-void hold_standard_descriptors() {
-#ifndef _WIN32
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) == -1) return;
-  }
-#endif
+#if defined(_WIN32)
+// Ctrl-C and Ctrl-Break erase the progress line; the system's own handler,
+// the next one, then ends the process as it would without this one.
+BOOL WINAPI erase_on_break(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) dmatrix::erase_line_at_once();
+  return FALSE;
 }
+#else
+// SIGINT (Ctrl-C) and SIGTERM erase the progress line; the run then ends
+// by the same signal, as it would without the handler: the default
+// disposition back, and the signal raised again, delivered once the
+// handler returns.
+void erase_and_end(int sig) {
+  dmatrix::erase_line_at_once();
+  struct sigaction end {};
+  end.sa_handler = SIG_DFL;
+  sigemptyset(&end.sa_mask);
+  sigaction(sig, &end, nullptr);
+  raise(sig);
+}
+
+// Only where the caller left the signal to end the run: a signal it
+// ignores (a background job of a script ignores SIGINT) stays ignored.
+// SIGTTOU is held back during the handler, so that a run sent to the
+// background meanwhile is not stopped by its last write.
+void erase_on(int sig) {
+  struct sigaction before {};
+  if (sigaction(sig, nullptr, &before) != 0 || before.sa_handler != SIG_DFL) return;
+  struct sigaction on {};
+  on.sa_handler = erase_and_end;
+  sigemptyset(&on.sa_mask);
+  sigaddset(&on.sa_mask, SIGTTOU);
+  sigaction(sig, &on, nullptr);
+}
+#endif
 
 }  // namespace
 
@@ -90,7 +116,7 @@ void hold_standard_descriptors() {
 // status is 1 after every run, a successful one included: callers rely on
 // it.
 int main(int argc, char** argv) {
-  hold_standard_descriptors();
+  dmatrix::hold_standard_descriptors();
   if (argc == 2 && answered(argv[1])) return std::fflush(stdout) == 0 ? 0 : 1;
 #ifdef SIGXFSZ
   // Past a file-size limit a write then fails, and is reported as a full
@@ -103,6 +129,15 @@ int main(int argc, char** argv) {
   // dmatrix.txt that is a pipe whose reader has gone fails its write.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  // Only a terminal shows the progress line, the one thing these erase.
+  if (dmatrix::stderr_terminal()) {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(erase_on_break, TRUE);
+#else
+    erase_on(SIGINT);
+    erase_on(SIGTERM);
+#endif
+  }
   if (argc > 1) dmatrix::warn(dmatrix::note_arguments);
   dmatrix::build_distance_matrix();
   return 1;

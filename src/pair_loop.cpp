@@ -54,6 +54,7 @@ void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, c
   // Room for a whole block of lines is made before the block.
   char* const limit = room_limit(out, block);
   char* p = text_end(out);
+  std::uint64_t lines = 0;  // in the text up to p, for the progress
   for (std::int32_t i = 0; i + 1 < n; ++i) {
     const double xi = cx[i];
     const double yi = cy[i];
@@ -67,7 +68,8 @@ void write_distances_lanes(dmatrix_file& out, std::int32_t n, const float* cx, c
         sq[k] = static_cast<float>(dx * dx + dy * dy);
       }
       newton_sqrt_fast_lanes(sq, root, len);
-      if (p > limit) p = write_pieces(out, p);
+      if (p > limit) p = write_pieces(out, p, lines);
+      lines += static_cast<unsigned>(len);
       for (int k = 0; k < len; ++k) {
         const float d = root[k];
         char* end = format_distance_fast(p, d);

@@ -16,10 +16,12 @@ constexpr auto redraw_every = std::chrono::milliseconds(250);
 
 struct state {
   bool on = false;
-  std::uint64_t base = 0;  // bytes in the file when the writing started
-  std::uint64_t total = 0;
+  bool sizes_exact = true;
+  std::uint64_t lines = 0;  // distance lines in all
+  std::uint64_t base = 0;   // bytes in the file when the writing started
   clock::time_point start;
   clock::time_point due;  // the next redraw, not before
+  clock::time_point now;  // when progress_due last said yes
 };
 
 state now_writing;
@@ -35,54 +37,69 @@ double as_double(std::uint64_t v) {
 
 }  // namespace
 
-void put_progress(text_builder& t, std::uint64_t done, std::uint64_t total, double rate) {
+void put_progress(text_builder& t, const progress_figures& f) {
   t.put("dmatrix.txt: ");
-  put_bytes(t, done);
-  const bool within = done <= total && total != 0;
-  if (within) {
-    t.put(" de ");
-    put_bytes(t, total);
-    t.put(" (");
-    const double share = as_double(done) / as_double(total);
-    // Cut, not rounded: 100% only once the total is written.
-    t.put_uint(static_cast<unsigned>(share * 100.0));
-    t.put("%)");
-  } else {
-    t.put(" gravados");
-  }
-  // A rate below one byte a second reads as 0 B/s and gives no time left.
-  const double whole_rate = rate < 1.0 ? 0.0 : rate;
+  put_bytes(t, f.bytes);
+  t.put(f.size_exact ? " de " : " de pelo menos ");
+  put_bytes(t, f.size);
+  // The share of the lines, cut rather than rounded: 100% only once the
+  // last line is in the file.
+  const std::uint64_t lines = f.lines < f.total_lines ? f.lines : f.total_lines;
+  const double share = f.total_lines == 0 ? 1.0 : as_double(lines) / as_double(f.total_lines);
+  t.put(" (");
+  t.put_uint(static_cast<unsigned>(share * 100.0));
+  t.put("%)");
+  // A rate below one byte a second reads as 0 B/s.
+  const double whole_rate = f.rate < 1.0 ? 0.0 : f.rate;
   t.put(", ");
   put_bytes(t, whole_rate < 1.8e19 ? static_cast<std::uint64_t>(whole_rate) : UINT64_MAX);
   t.put("/s");
-  if (within && whole_rate > 0.0) {
-    const double left = as_double(total - done) / whole_rate + 0.5;
+  // No time left before a line is in: there is no rate of lines to go by.
+  if (f.line_rate > 0.0) {
+    const double left = as_double(f.total_lines - lines) / f.line_rate + 0.5;
     t.put(", faltam ");
     put_duration(t, left < 3.6e12 ? static_cast<std::uint64_t>(left) : 3600000000000);
   }
 }
 
-void start_progress(std::uint64_t done, std::uint64_t total) {
+void start_progress(std::uint64_t bytes, std::uint64_t lines, bool sizes_exact) {
   state& s = now_writing;
-  s.on = stderr_terminal();
+  s.on = stderr_terminal() && lines != 0;
   if (!s.on) return;
-  s.base = done;
-  s.total = total;
+  s.sizes_exact = sizes_exact;
+  s.lines = lines;
+  s.base = bytes;
   s.start = clock::now();
   s.due = s.start + first_after;
 }
 
-void note_progress(std::uint64_t done) {
+bool progress_due() {
+  state& s = now_writing;
+  if (!s.on) return false;
+  const clock::time_point now = clock::now();
+  if (now < s.due) return false;
+  s.due = now + redraw_every;
+  s.now = now;
+  return true;
+}
+
+void draw_progress(std::uint64_t bytes, std::uint64_t lines, std::uint64_t size) {
   state& s = now_writing;
   if (!s.on) return;
-  const clock::time_point now = clock::now();
-  if (now < s.due) return;
-  s.due = now + redraw_every;
-  const double seconds = std::chrono::duration<double>(now - s.start).count();
-  const double rate = seconds > 0.0 ? as_double(done - s.base) / seconds : 0.0;
+  const double seconds = std::chrono::duration<double>(s.now - s.start).count();
+  progress_figures f;
+  f.bytes = bytes;
+  f.size = size;
+  f.size_exact = s.sizes_exact;
+  f.lines = lines;
+  f.total_lines = s.lines;
+  if (seconds > 0.0) {
+    f.rate = as_double(bytes - s.base) / seconds;
+    f.line_rate = as_double(lines) / seconds;
+  }
   char text[max_terminal_line + max_unit_text];
   text_builder line = build_in(text);
-  put_progress(line, done, s.total, rate);
+  put_progress(line, f);
   draw_line(line.text());
 }
 

@@ -70,8 +70,7 @@ int build_distance_matrix() {
   dmatrix_file out;
   open_dmatrix(out, "dmatrix.txt");
   write_header(out, n, aux_int, aux_real);
-  expect_lines(out,
-               n < 2 ? 0 : static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n - 1) / 2);
+  expect_lines(out, n, cx, cy);
   tell_if_no_room(out);
   write_distances(out, n, cx, cy);
   const int closed = close_dmatrix(out);

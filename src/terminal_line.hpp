@@ -1,9 +1,9 @@
 // One line of standard error redrawn in place, for a person watching a
 // long run: shown only where standard error is a terminal (a console on
-// Windows), never in a file or a pipe that a caller reads.  Drawn with a
-// carriage return and blanks alone, which every terminal and console
-// understands; a line is cut to one less than the terminal's width, so
-// that it never wraps.
+// Windows), never in a file or a pipe that a caller reads, and only while
+// the run is the terminal's foreground job.  Drawn with a carriage return
+// and blanks alone, which every terminal and console understands; a line
+// is cut to one less than the terminal's width, so that it never wraps.
 // What is written is never checked: a terminal that has gone away does
 // not change the run.
 #pragma once
@@ -15,14 +15,29 @@ namespace dmatrix {
 // Whether standard error is a terminal; asked once, then remembered.
 bool stderr_terminal();
 
+// Writes `text` on standard error, whether it can be written or not.  The
+// terminal's job control never stops the run for it: a job in the
+// background whose terminal stops the jobs that write to it (stty tostop)
+// has its write go through instead, SIGTTOU held back while it is made.
+void put_stderr(std::string_view text);
+
 // Writes `text` (no line end, at most max_terminal_line characters, fewer
-// on a narrower terminal) over the line drawn before, if any.
+// on a narrower terminal) over the line drawn before, if any, when the
+// run is the foreground job of the terminal that standard error is (asked
+// at each call); otherwise nothing, and the line drawn before is left to
+// the terminal, which has moved on.
 void draw_line(std::string_view text);
 
 inline constexpr std::size_t max_terminal_line = 78;
 
 // Blanks out the line drawn and puts the cursor back at its start, so
-// that what follows begins on a clean line; nothing when none is shown.
+// that what follows begins on a clean line; nothing when none is shown,
+// or when the run is no longer the terminal's foreground job.
 void erase_line();
+
+// The same from a signal handler or a console handler: async-signal-safe,
+// one write of its own; it blanks the line's whole room, so that what
+// the terminal echoed after the line (the ^C of a Ctrl-C) goes too.
+void erase_line_at_once();
 
 }  // namespace dmatrix

@@ -128,6 +128,72 @@ TEST(Faults, ClosedConsoleWritesNothingIntoTheFile) {
   }
 }
 
+// A failure message that standard output cannot take (a full disk, a
+// pipe whose reader has gone, a descriptor not open for writing, one the
+// caller closed, which the run holds with /dev/null) is written on
+// standard error too, which is another file here; standard output gets
+// what it always did.  One that standard output takes is not.
+TEST(Faults, MessageStandardOutputCannotTake) {
+  if (!wrapper.empty()) GTEST_SKIP() << "the descriptors do not pass through the wrapper";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  enum class out_kind { file, full, gone_reader, read_only, closed };
+  const struct {
+    const char* name;
+    out_kind kind;
+  } cases[] = {
+      {"a file", out_kind::file},
+      {"a full disk (/dev/full)", out_kind::full},
+      {"a pipe whose reader has gone", out_kind::gone_reader},
+      {"a descriptor open for reading only", out_kind::read_only},
+      {"closed by the caller", out_kind::closed},
+  };
+  for (const auto& c : cases) {
+    folder f;  // no coord.txt: the run fails at once
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(f.path.c_str()) != 0) _exit(127);
+      signal(SIGPIPE, SIG_DFL);
+      const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || dup2(err, 2) < 0) _exit(127);
+      int out = -1;
+      switch (c.kind) {
+        case out_kind::file:
+          out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          break;
+        case out_kind::full:
+          out = open("/dev/full", O_WRONLY);
+          break;
+        case out_kind::read_only:
+          out = open("/dev/null", O_RDONLY);
+          break;
+        case out_kind::gone_reader: {
+          int ends[2];
+          if (pipe(ends) != 0) _exit(127);
+          close(ends[0]);
+          out = ends[1];
+          break;
+        }
+        case out_kind::closed:
+          break;
+      }
+      if (c.kind == out_kind::closed) {
+        close(1);
+      } else if (out < 0 || dup2(out, 1) < 0) {
+        _exit(127);
+      }
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid) << c.name;
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << c.name << ": " << raw;
+    const bool taken = c.kind == out_kind::file;
+    if (taken) EXPECT_EQ(slurp(f.path / ".stdout"), open_message) << c.name;
+    EXPECT_EQ(slurp(f.path / ".stderr"), taken ? "" : open_message) << c.name;
+    EXPECT_FALSE(fs::exists(f.path / "dmatrix.txt")) << c.name;
+  }
+}
+
 // The notice asks for no memory after the arrays have taken theirs: under
 // the smallest address-space limit (to 8 KiB above it) at which a
 // well-formed coord.txt of the same count runs as it does without one, a

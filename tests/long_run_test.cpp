@@ -10,8 +10,9 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -67,20 +68,63 @@ struct slow_reader {
   }
 };
 
-struct terminal_run {
-  int status = -1;
-  std::string terminal;  // what reached the terminal, the bytes as written
-  std::string out;       // standard output, when it went to a file
-  double first = -1;     // seconds from the start to the terminal's first byte
-  double seconds = 0;    // the whole run
+// How a run on a pseudo-terminal is set up.  Standard error is the
+// terminal, and the run its foreground job, unless said otherwise.
+struct terminal_setup {
+  bool out_too = false;        // standard output the terminal too, not a file
+  unsigned short columns = 0;  // the width the terminal says, when not 0
+  bool fifo = false;           // dmatrix.txt a FIFO, read slowly by the test
+  bool background = false;     // the run a job in the background
+  bool tostop = false;         // the terminal stops background jobs that write to it
+  int foreground_after = -1;   // ms after which the background job is brought to the foreground
+  bool ignore_sigint = false;  // the run starts with SIGINT ignored, as a script's background job
+  int stop_by = 0;             // SIGINT (a Ctrl-C typed) or SIGTERM, sent once a line is drawn
 };
 
-// Runs the binary in `dir` with standard error a pseudo-terminal, and
-// standard output the same terminal or a file; the terminal says it is
-// `columns` wide, when that is not 0.  Returns nothing when no
+// What the FIFO's reader takes: 16 KiB every 15 ms, about 1.1 MB a second,
+// from a pipe that holds 16 KiB, so that the run never gets far ahead of
+// what has been taken.
+constexpr std::size_t fifo_piece = 16384;
+constexpr auto fifo_pause = std::chrono::milliseconds(15);
+
+// What a background job's parent says on the terminal before it brings the
+// job to the foreground.
+const std::string foreground_mark = "fg\n";
+
+struct terminal_run {
+  int status = -1;       // the exit status, -1 when a signal ended the run
+  int signal = 0;        // the signal that ended it
+  bool stopped = false;  // stopped by the terminal (and then killed)
+  std::string terminal;  // what reached the terminal, the bytes as written
+  std::string out;       // standard output, when it went to a file
+  std::string fifo;      // what the FIFO's reader took
+  std::size_t pipe = 0;  // the bytes the FIFO holds
+  double first = -1;     // seconds from the start to the terminal's first byte
+  double seconds = 0;    // the whole run
+  // After each read of the terminal: the bytes it has shown so far, and
+  // the lines the FIFO's reader had taken by then.
+  std::vector<std::pair<std::size_t, std::size_t>> taken;
+};
+
+// The exit status by which a background job's parent says the job was
+// stopped.
+constexpr int stopped_status = 99;
+
+// In a child of the test: the run, in `dir`, its standard error `slave`.
+[[noreturn]] void exec_run(const fs::path& dir, int slave, const terminal_setup& s) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  const int out = s.out_too ? slave : open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
+  if (s.ignore_sigint) signal(SIGINT, SIG_IGN);
+  execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Runs the binary in `dir` as `s` says.  The test's own thread reads the
+// terminal and the FIFO, the terminal first, so that what the reader has
+// taken is known at each line drawn.  Returns nothing when no
 // pseudo-terminal can be had.
-std::optional<terminal_run> run_on_terminal(const fs::path& dir, bool out_too,
-                                            unsigned short columns = 0) {
+std::optional<terminal_run> run_on_terminal(const fs::path& dir, const terminal_setup& s = {}) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) return std::nullopt;
   if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
@@ -90,43 +134,133 @@ std::optional<terminal_run> run_on_terminal(const fs::path& dir, bool out_too,
   const std::string slave_name = ptsname(master);
   struct winsize size {};
   size.ws_row = 24;
-  size.ws_col = columns;
-  if (columns != 0 && ioctl(master, TIOCSWINSZ, &size) != 0) {
+  size.ws_col = s.columns;
+  if (s.columns != 0 && ioctl(master, TIOCSWINSZ, &size) != 0) {
     close(master);
     return std::nullopt;
   }
+  int fifo = -1;
+  if (s.fifo) {
+    const fs::path path = dir / "dmatrix.txt";
+    if (mkfifo(path.c_str(), 0644) != 0) return std::nullopt;
+    fifo = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) return std::nullopt;
+    fcntl(fifo, F_SETPIPE_SZ, static_cast<int>(fifo_piece));
+  }
+  const int pipe_size = fifo < 0 ? 0 : fcntl(fifo, F_GETPIPE_SZ);
   const clock::time_point start = clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    // A session of its own, the terminal its controlling one.
     setsid();
     const int slave = open(slave_name.c_str(), O_RDWR);
-    if (slave < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    const int out = out_too ? slave : open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    if (slave < 0) _exit(127);
+    if (s.tostop) {
+      struct termios mode {};
+      if (tcgetattr(slave, &mode) != 0) _exit(127);
+      mode.c_lflag |= TOSTOP;
+      if (tcsetattr(slave, TCSANOW, &mode) != 0) _exit(127);
+    }
+    if (!s.background) exec_run(dir, slave, s);
+    // The run in a process group of its own, which is not the terminal's
+    // foreground one; its parent stays, so that the group is not orphaned
+    // (the terminal would then fail its writes rather than stop it).
+    const pid_t run = fork();
+    if (run == 0) {
+      setpgid(0, 0);
+      exec_run(dir, slave, s);
+    }
+    setpgid(run, run);
+    int raw = 0;
+    if (s.foreground_after >= 0) {
+      poll(nullptr, 0, s.foreground_after);
+      if (write(slave, foreground_mark.data(), foreground_mark.size()) < 0) _exit(127);
+      tcsetpgrp(slave, run);
+    }
+    waitpid(run, &raw, WUNTRACED);
+    if (WIFSTOPPED(raw)) {
+      kill(run, SIGKILL);
+      waitpid(run, &raw, 0);
+      _exit(stopped_status);
+    }
+    _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw));
   }
   terminal_run t;
+  t.pipe = pipe_size > 0 ? static_cast<std::size_t>(pipe_size) : 65536;
   if (pid < 0) {
     close(master);
+    if (fifo >= 0) close(fifo);
     return t;
   }
-  // Read until every copy of the terminal's other end is closed: the
-  // child has ended.
-  char buf[4096];
-  for (;;) {
-    const ssize_t r = read(master, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    if (t.first < 0) t.first = std::chrono::duration<double>(clock::now() - start).count();
-    t.terminal.append(buf, static_cast<std::size_t>(r));
+  // Until every copy of the terminal's other end is closed (the run has
+  // ended) and the FIFO has no writer left.
+  bool terminal_open = true;
+  bool sent = false;
+  std::size_t lines = 0;
+  clock::time_point due = clock::now();
+  char buf[fifo_piece];
+  while (terminal_open || fifo >= 0) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {fifo, POLLIN, 0}};
+    const clock::time_point now = clock::now();
+    const bool fifo_due = fifo >= 0 && now >= due;
+    int wait = -1;
+    if (fifo >= 0 && !fifo_due) {
+      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    }
+    if (!terminal_open) fds[0].fd = -1;
+    if (!fifo_due) fds[1].fd = -1;
+    if (poll(fds, 2, wait) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) {
+      const ssize_t r = read(master, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        terminal_open = false;
+        continue;
+      }
+      if (t.first < 0) t.first = std::chrono::duration<double>(clock::now() - start).count();
+      t.terminal.append(buf, static_cast<std::size_t>(r));
+      t.taken.emplace_back(t.terminal.size(), lines);
+      if (s.stop_by != 0 && !sent && t.terminal.find("\rdmatrix.txt: ") != std::string::npos) {
+        sent = true;
+        if (s.stop_by == SIGINT) {
+          if (write(master, "\x03", 1) != 1) ADD_FAILURE() << "no Ctrl-C typed";
+        } else {
+          kill(pid, s.stop_by);
+        }
+      }
+      continue;  // the terminal first
+    }
+    if (fds[1].revents != 0) {
+      const ssize_t r = read(fifo, buf, sizeof buf);
+      if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (r <= 0) {
+        close(fifo);
+        fifo = -1;
+        continue;
+      }
+      t.fifo.append(buf, static_cast<std::size_t>(r));
+      lines += static_cast<std::size_t>(std::count(buf, buf + r, '\n'));
+      due = clock::now() + fifo_pause;
+    }
   }
   close(master);
+  if (fifo >= 0) close(fifo);
   int raw = 0;
   waitpid(pid, &raw, 0);
   t.seconds = std::chrono::duration<double>(clock::now() - start).count();
-  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (!out_too) t.out = slurp(dir / ".stdout");
+  if (WIFSIGNALED(raw)) {
+    t.signal = WTERMSIG(raw);
+  } else if (s.background && WEXITSTATUS(raw) == stopped_status) {
+    t.stopped = true;
+  } else if (s.background && WEXITSTATUS(raw) > 128) {
+    t.signal = WEXITSTATUS(raw) - 128;
+  } else {
+    t.status = WEXITSTATUS(raw);
+  }
+  if (!s.out_too) t.out = slurp(dir / ".stdout");
   return t;
 }
 
@@ -151,19 +285,42 @@ std::vector<std::string> screen(const std::string& bytes) {
   return lines;
 }
 
-// The progress lines drawn, in order: each begins with a carriage return
-// and the file's name.
-std::vector<std::string> drawn(const std::string& bytes) {
-  std::vector<std::string> lines;
+// The progress lines drawn, in order, each with the end of its bytes
+// among those of the terminal: each begins with a carriage return and the
+// file's name, and ends where the next write begins, with its own
+// carriage return.
+struct drawn_line {
+  std::string text;
+  std::size_t end;
+};
+
+std::vector<drawn_line> drawn(const std::string& bytes) {
+  std::vector<drawn_line> lines;
   const std::string mark = "\rdmatrix.txt: ";
   for (std::size_t at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark, at + 1)) {
-    const std::size_t end = bytes.find('\r', at + 1);
-    std::string line =
-        bytes.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    const std::size_t next = bytes.find('\r', at + 1);
+    const std::size_t end = next == std::string::npos ? bytes.size() : next;
+    std::string line = bytes.substr(at + 1, end - at - 1);
     line.erase(line.find_last_not_of(' ') + 1);
-    lines.push_back(line);
+    lines.push_back({line, end});
   }
   return lines;
+}
+
+// The bytes as the terminal shows a text written with line feeds.
+std::string as_seen(std::string text) {
+  for (std::size_t k = text.find('\n'); k != std::string::npos; k = text.find('\n', k + 2)) {
+    text.replace(k, 1, "\r\n");
+  }
+  return text;
+}
+
+// Whether pseudo-terminals can be had here; the reason to skip if not.
+const char* no_terminal() {
+  if (!wrapper.empty()) return "a terminal does not pass through the wrapper";
+  folder probe;
+  if (!run_on_terminal(probe.path)) return "no pseudo-terminal can be opened here";
+  return nullptr;
 }
 
 // A run held back by a slow reader of its FIFO shows its progress after
@@ -172,13 +329,10 @@ std::vector<std::string> drawn(const std::string& bytes) {
 // it is shown begins on a clean line; a run too quick to need it, or with
 // standard error a file, shows nothing.
 TEST(Progress, OnATerminalOnly) {
-  if (!wrapper.empty()) GTEST_SKIP() << "a terminal does not pass through the wrapper";
-  {
-    folder probe;
-    if (!run_on_terminal(probe.path, false))
-      GTEST_SKIP() << "no pseudo-terminal can be opened here";
-  }
-  // The total is the file's size: its header and 14 bytes a line.
+  if (const char* why = no_terminal()) GTEST_SKIP() << why;
+  // The size is the file's: its header and 14 bytes a line, exactly when
+  // the points' extent keeps every distance below 10^6, at least when
+  // not (an infinite coordinate).
   const auto line_form = [](const std::string& total) {
     return std::regex("dmatrix\\.txt: [0-9]+(\\.[0-9] [kM]B| B) de " + total +
                       " \\([0-9]{1,2}%\\), [0-9]+\\.[0-9] [kM]B/s, faltam [0-9]+:[0-9]{2}");
@@ -197,7 +351,8 @@ TEST(Progress, OnATerminalOnly) {
   };
   const terminal_case cases[] = {
       {"a run of more than a second", slow, true, false, "", "2\\.0 MB", 0},
-      {"a failure while the line is shown", failing, true, true, sqrt_message, "2\\.1 MB", 0},
+      {"a failure while the line is shown", failing, true, true, sqrt_message,
+       "pelo menos 2\\.1 MB", 0},
       {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 40},
       {"a run too quick to need it", spread_points(20), false, false, "", "", 0},
   };
@@ -205,18 +360,14 @@ TEST(Progress, OnATerminalOnly) {
     const std::string expected = plain_dmatrix(c.coord);
     folder f;
     spit(f.path / "coord.txt", c.coord);
-    std::optional<slow_reader> reader;
-    if (c.fifo) {
-      ASSERT_EQ(mkfifo((f.path / "dmatrix.txt").c_str(), 0644), 0) << c.name;
-      reader.emplace(f.path / "dmatrix.txt");
-    }
-    const std::optional<terminal_run> t = run_on_terminal(f.path, c.out_too, c.columns);
+    const std::optional<terminal_run> t =
+        run_on_terminal(f.path, {.out_too = c.out_too, .columns = c.columns, .fifo = c.fifo});
     ASSERT_TRUE(t.has_value()) << c.name;
     EXPECT_EQ(t->status, 1) << c.name;
-    EXPECT_EQ(c.fifo ? reader->all() : slurp(f.path / "dmatrix.txt"), expected) << c.name;
+    EXPECT_EQ(c.fifo ? t->fifo : slurp(f.path / "dmatrix.txt"), expected) << c.name;
     if (!c.out_too) EXPECT_EQ(t->out, "") << c.name;
 
-    const std::vector<std::string> lines = drawn(t->terminal);
+    const std::vector<drawn_line> lines = drawn(t->terminal);
     if (!c.fifo) {
       EXPECT_EQ(t->terminal, "") << c.name;
       continue;
@@ -228,27 +379,22 @@ TEST(Progress, OnATerminalOnly) {
     // On a narrow terminal the line is cut one short of its width, so that
     // it never wraps.
     const std::regex form = line_form(c.total);
-    for (const std::string& line : lines) {
+    for (const drawn_line& line : lines) {
       if (c.columns == 0) {
-        EXPECT_TRUE(std::regex_match(line, form)) << c.name << ": " << line;
+        EXPECT_TRUE(std::regex_match(line.text, form)) << c.name << ": " << line.text;
       } else {
-        EXPECT_EQ(line.size(), c.columns - 1u) << c.name << ": " << line;
-        EXPECT_EQ(line.rfind("dmatrix.txt: ", 0), 0u) << c.name << ": " << line;
+        EXPECT_EQ(line.text.size(), c.columns - 1u) << c.name << ": " << line.text;
+        EXPECT_EQ(line.text.rfind("dmatrix.txt: ", 0), 0u) << c.name << ": " << line.text;
       }
     }
 
     // Erased: blanks over the last line drawn and the cursor back at the
     // start, then only the message; the terminal shows nothing of it.
-    const std::string& last = lines.back();
+    const std::string& last = lines.back().text;
     const std::string erased = "\r" + std::string(last.size(), ' ') + "\r";
     const std::size_t at = t->terminal.rfind(erased);
     ASSERT_NE(at, std::string::npos) << c.name;
-    std::string message_as_seen = c.message;  // the terminal turns each line feed into CR LF
-    for (std::size_t k = message_as_seen.find('\n'); k != std::string::npos;
-         k = message_as_seen.find('\n', k + 2)) {
-      message_as_seen.replace(k, 1, "\r\n");
-    }
-    EXPECT_EQ(t->terminal.substr(at + erased.size()), message_as_seen) << c.name;
+    EXPECT_EQ(t->terminal.substr(at + erased.size()), as_seen(c.message)) << c.name;
     std::vector<std::string> expected_screen = {""};
     if (!c.message.empty()) expected_screen = {"", "Sqrt of nonpositive number", ""};
     EXPECT_EQ(screen(t->terminal), expected_screen) << c.name;
@@ -267,6 +413,128 @@ TEST(Progress, OnATerminalOnly) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "");
+}
+
+// Distances of 10^6 and more make lines wider than the shortest: the
+// line says the size as the least the file will reach, and its share is
+// that of the distance lines, checked against the lines the FIFO's
+// reader had taken when the line reached the terminal (the pipe and one
+// piece of reading apart at most), with the time left shown to the end,
+// past the size that 14 bytes a line would give.
+TEST(Progress, WideLines) {
+  if (const char* why = no_terminal()) GTEST_SKIP() << why;
+  // 560 points 10^8 apart along x: 156 520 lines of 17 to 19 bytes,
+  // 3.0 MB, where 14 bytes a line would give 2.2 MB.
+  constexpr int n = 560;
+  std::string coord = std::to_string(n) + " 0 0\n";
+  for (int i = 0; i < n; ++i)
+    coord += std::to_string(i) + "00000000 " + std::to_string(i % 37) + "\n";
+  const std::string expected = plain_dmatrix(coord);
+  constexpr double total = n * (n - 1) / 2.0;
+  const double shortest_size = 17 + 14 * total;
+  ASSERT_GT(static_cast<double>(expected.size()), shortest_size * 1.3);
+
+  folder f;
+  spit(f.path / "coord.txt", coord);
+  const std::optional<terminal_run> t = run_on_terminal(f.path, {.fifo = true});
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->status, 1);
+  EXPECT_EQ(t->out, "");
+  EXPECT_TRUE(t->fifo == expected) << t->fifo.size() << " bytes of " << expected.size();
+  const std::vector<drawn_line> lines = drawn(t->terminal);
+  ASSERT_GE(lines.size(), 3u) << t->terminal;
+
+  // Lines the pipe and one piece of reading hold.
+  const double apart = static_cast<double>(t->pipe + fifo_piece) / 14 + 2;
+  const std::regex form(
+      "dmatrix\\.txt: ([0-9]+\\.[0-9]) MB de pelo menos ([0-9]+\\.[0-9]) MB \\(([0-9]{1,3})%\\), "
+      "[0-9]+\\.[0-9] [kM]B/s, faltam [0-9]+:[0-9]{2}");
+  double most_bytes = 0;
+  for (const drawn_line& line : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line.text, m, form)) << line.text;
+    const auto seen = std::find_if(t->taken.begin(), t->taken.end(),
+                                   [&](const auto& at) { return at.first >= line.end; });
+    ASSERT_NE(seen, t->taken.end());
+    const double taken = static_cast<double>(seen->second);
+    const double share = std::stod(m[3]);
+    EXPECT_LE(share * total / 100 - apart, taken) << line.text;
+    EXPECT_GE((share + 1) * total / 100 + apart, taken) << line.text;
+    // At least: never more than the file's size, rounded to 0.1 MB.
+    EXPECT_LE(std::stod(m[2]) * 1e6, static_cast<double>(expected.size()) + 50000) << line.text;
+    most_bytes = std::max(most_bytes, std::stod(m[1]) * 1e6);
+  }
+  EXPECT_GT(most_bytes, shortest_size + 50000) << "no line drawn past 14 bytes a line";
+}
+
+// A background job draws nothing, and is never stopped by the terminal,
+// which here stops the jobs that write to it (stty tostop); brought to the
+// foreground, the same run draws its line from the next redraw on and
+// erases it at the end.
+TEST(Progress, BackgroundJob) {
+  if (const char* why = no_terminal()) GTEST_SKIP() << why;
+  const std::string slow = spread_points(640);  // 204 480 lines, 2.9 MB
+  const std::string expected = plain_dmatrix(slow);
+  for (const int after : {-1, 1600}) {
+    folder f;
+    spit(f.path / "coord.txt", slow);
+    const std::optional<terminal_run> t = run_on_terminal(
+        f.path, {.fifo = true, .background = true, .tostop = true, .foreground_after = after});
+    ASSERT_TRUE(t.has_value()) << after;
+    EXPECT_FALSE(t->stopped) << after;
+    EXPECT_EQ(t->signal, 0) << after;
+    EXPECT_EQ(t->status, 1) << after;
+    EXPECT_EQ(t->out, "") << after;
+    EXPECT_TRUE(t->fifo == expected)
+        << after << ": " << t->fifo.size() << " bytes of " << expected.size();
+    EXPECT_GT(t->seconds, 1.5) << after << ": the run was too quick to show anything";
+    if (after < 0) {
+      EXPECT_EQ(t->terminal, "");
+      continue;
+    }
+    // Nothing before the job came to the foreground.
+    EXPECT_EQ(t->terminal.rfind(as_seen(foreground_mark), 0), 0u) << t->terminal;
+    EXPECT_FALSE(drawn(t->terminal).empty()) << t->terminal;
+    EXPECT_EQ(screen(t->terminal), (std::vector<std::string>{"fg", ""})) << t->terminal;
+  }
+}
+
+// Ctrl-C typed on the terminal, or a SIGTERM, while the line is shown: the
+// line is erased, with the ^C that the terminal echoed after it, and the
+// run ends by that signal, as it would without the line.  A run started
+// with SIGINT ignored keeps it ignored, and finishes.
+TEST(Progress, Interrupted) {
+  if (const char* why = no_terminal()) GTEST_SKIP() << why;
+  const std::string slow = spread_points(540);
+  const std::string expected = plain_dmatrix(slow);
+  const struct {
+    const char* name;
+    int sig;
+    bool ignored;
+  } cases[] = {
+      {"Ctrl-C", SIGINT, false},
+      {"SIGTERM", SIGTERM, false},
+      {"Ctrl-C with SIGINT ignored", SIGINT, true},
+  };
+  for (const auto& c : cases) {
+    folder f;
+    spit(f.path / "coord.txt", slow);
+    const std::optional<terminal_run> t =
+        run_on_terminal(f.path, {.fifo = true, .ignore_sigint = c.ignored, .stop_by = c.sig});
+    ASSERT_TRUE(t.has_value()) << c.name;
+    ASSERT_FALSE(drawn(t->terminal).empty()) << c.name;
+    EXPECT_EQ(t->out, "") << c.name;
+    if (c.ignored) {
+      EXPECT_EQ(t->status, 1) << c.name;
+      EXPECT_TRUE(t->fifo == expected)
+          << c.name << ": " << t->fifo.size() << " bytes of " << expected.size();
+      continue;
+    }
+    EXPECT_EQ(t->signal, c.sig) << c.name;
+    EXPECT_LT(t->fifo.size(), expected.size()) << c.name;
+    EXPECT_TRUE(t->fifo == expected.substr(0, t->fifo.size())) << c.name;
+    EXPECT_EQ(screen(t->terminal), std::vector<std::string>{""}) << c.name << ": " << t->terminal;
+  }
 }
 
 // Under a file-size limit: one line of warning before the first distance

@@ -59,17 +59,17 @@ void pass(plain_state (&chain)[2]) {
   if (running(chain[1])) plain_pass(chain[1]);
 }
 
-// The text of roots[0..count) at p, making room as it goes (the buffer's
-// limit for a stretch of lines is `limit`), a pass of the chains after
-// each group of 32 lines; returns where the text ends.  A group whose
-// codes make its lines is held as its codes and laid out once the codes
-// of the next group are made; the others are written line by line, after
-// the group held.  A stretch that starts with a group held is a group
+// The text of roots[0..count) at p, after `lines` lines of text, making
+// room as it goes (the buffer's limit for a stretch of lines is `limit`),
+// a pass of the chains after each group of 32 lines; returns where the
+// text ends.  A group whose codes make its lines is held as its codes and
+// laid out once the codes of the next group are made; the others are
+// written line by line, after the group held.  A stretch that starts with a group held is a group
 // shorter, so that no stretch puts more than stretch_lines lines in the
 // buffer.  (A function of its own rather than a part of the pair loop:
 // its values then stay in registers.)
-char* write_text(dmatrix_file& out, char* p, char* const limit, const float* roots, const int count,
-                 plain_state (&chain)[2]) {
+char* write_text(dmatrix_file& out, char* p, char* const limit, std::uint64_t lines,
+                 const float* roots, const int count, plain_state (&chain)[2]) {
   codes32 held{};
   bool holding = false;
   const auto let_go = [&] {
@@ -78,7 +78,10 @@ char* write_text(dmatrix_file& out, char* p, char* const limit, const float* roo
   };
   int from = 0;
   while (from < count) {
-    if (p > limit) p = write_pieces(out, p);
+    // A group held is not in the text yet.
+    if (p > limit) {
+      p = write_pieces(out, p, lines + static_cast<unsigned>(holding ? from - 32 : from));
+    }
     const int span = holding ? stretch_lines - 32 : stretch_lines;
     const int end = count - from > span ? from + span : count;
     for (; from + 32 <= end; from += 32) {
@@ -271,9 +274,11 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
   // lines (a multiple of 32) is made before it.
   char* const limit = room_limit(out, stretch_lines);
   char* p = text_end(out);
+  std::uint64_t lines = 0;  // in the text up to p, for the progress
   // The text of s.root[b][0..count).
   const auto text = [&](int b, int count) {
-    p = write_text(out, p, limit, s.root[b], count, s.chain);
+    p = write_text(out, p, limit, lines, s.root[b], count, s.chain);
+    lines += static_cast<unsigned>(count);
   };
   // Block b's roots completed once the text before it is written, and the
   // run ended where a square is not a number, every line before it first.
