@@ -51,7 +51,7 @@ constexpr const char usage[] =
     "  nao cabe: tera pelo menos           does not fit: will be at least\n"
     "  mas ha ... livres no disco          but the disk has ... free\n"
     "  A gravacao continua                 the writing goes on\n"
-    "  gravados / faltam                   written / (time) left\n"
+    "  de pelo menos / faltam              of at least / (time) left\n"
     "\n"
 #ifdef _WIN32
     "See README.txt beside the program.\n";
