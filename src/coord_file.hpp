@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "token_scan.hpp"
 
@@ -20,9 +19,13 @@ enum class data_end : unsigned char {
 
 // coord.txt opened as a byte source.  The file is read in binary and the
 // text rules are applied here, so every platform reads the same values.
+// Each refill is one read of the descriptor, which hands over what is
+// there, up to the buffer's size: a pipe's data is read as it comes, and
+// a read waits only where the next byte is needed.
 struct coord_file {
   const char* path = nullptr;
-  std::FILE* file = nullptr;
+  int fd = -1;
+  bool may_wait = false;  // whether a read may wait on a writer: on all but a plain file
   data_end end = data_end::open;
   source in;
   unsigned char buf[1 << 16];
@@ -41,22 +44,32 @@ inline constexpr std::int64_t aux_real_value = 2;
 inline constexpr std::int64_t x_value(std::int64_t point) { return 3 + 2 * point; }
 inline constexpr std::int64_t y_value(std::int64_t point) { return 4 + 2 * point; }
 
-// What was odd at the first place where the text is not what the reads
-// expect.
+// What was wrong at the first place where coord.txt is not what the
+// reads expect: the text, or what a value whose text is whole became.
 enum class slip : unsigned char {
   none,
-  failed,         // the value could not be read
-  ran_on,         // it was read, but its text runs on into a byte that is no white space
-  bare_exponent,  // it was read, but its exponent marker has no digit after it
-  ended,          // the data ended before it
-  extra,          // data follows a count of 0 (a header line missing, most likely)
+  failed,          // the value could not be read
+  ran_on,          // it was read, but its text runs on into a byte that is no white space
+  bare_exponent,   // it was read, but its exponent marker has no digit after it
+  cut,             // it was read, but cut at max_real_token characters where its text goes on
+  ended,           // the data ended before it
+  extra,           // data follows a count of 0 (a header line missing, most likely)
+  infinite,        // a real whose text is a finite number, read as an infinity
+  negative_count,  // the count was read as a negative number
 };
+
+// Whether the slip is one of a value's text, after which the reads that
+// follow may take their values from the wrong places; after the others
+// (the value's text was whole) they begin where they should.
+inline bool in_text(slip kind) { return kind != slip::infinite && kind != slip::negative_count; }
 
 // That place.  `offset` is where the value's text begins to be wrong: for
 // a sign, point or exponent marker used up with no digit after it, that
-// byte; for text that runs on, the byte it runs into; for a value that
-// could not be read otherwise, the byte that stopped it; where the data
-// ended, its end.  `next` holds the bytes after it that were at hand.
+// byte; for text that runs on or is cut, the byte after the part read;
+// for a value that could not be read otherwise, the byte that stopped
+// it; where the data ended, its end; for a value whose text is whole,
+// the first byte of that text.  `next` holds the bytes after it that
+// were at hand.
 struct slip_place {
   slip kind = slip::none;
   std::int64_t value = -1;  // whose text it is (count_value, ..., y_value(k))
@@ -64,6 +77,7 @@ struct slip_place {
   int byte = -1;            // the byte at `offset`, -1 where the data ended
   int used = 0;             // bytes a scan used up there with no digit after them
   data_end end = data_end::open;  // how the data ended, for slip::ended
+  float became = 0.0f;      // what the real became, for slip::infinite
   unsigned char next[8] = {};
   int next_count = 0;
 };
@@ -77,20 +91,29 @@ struct reading_report {
   bool points_read = false;  // whether the points were read at all
   std::int32_t points = 0;   // points whose x and y were both taken
   slip_place first;
-  bool later = false;    // a read came after the slip
-  bool went_on = false;  // and one such read took a value
+  bool later = false;      // a read came after the slip
+  bool next_took = false;  // the first such read took a value
+  bool went_on = false;    // one such read took a value
 };
 
 // The header "%d %d %f", then the n points "%f %f" into cx and cy.  A
 // read stops at the first value it cannot take, leaves that value and the
 // ones after it as they were, and leaves the byte that stopped it for the
 // next read.  With a count of 0 nothing is read after the header, but
-// whether data follows it is looked at.  Both keep their account in `r`.
+// whether data follows it is looked at, as far as it is at hand (see
+// look_on).  Both keep their account in `r`, one value at a time.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
 
 // Whether the report has anything to tell.
 inline bool slipped(const reading_report& r) { return r.first.kind != slip::none; }
+
+// The next byte that is no white space, for a look past the data the
+// reads need: -1 where the data has ended, and also where nothing more
+// has arrived yet on a pipe, a terminal or a device, whose writer may
+// keep it open for ever; the look never waits for it.  The white space
+// passed over is taken.
+int look_on(coord_file& f);
 
 // Line and column, both from 1, of the byte at `offset` in the data of
 // `f`, which is still open; the column counts bytes, and a line ends at

@@ -16,6 +16,7 @@ inline void used_up([[maybe_unused]] scan_trace* t, [[maybe_unused]] int used, [
   if constexpr (traced) {
     t->used = used;
     t->first = first;
+    t->length = used;
   }
 }
 
@@ -23,6 +24,7 @@ inline void used_up([[maybe_unused]] scan_trace* t, [[maybe_unused]] int used, [
 // cannot read differently; the untraced one keeps no trace at all.
 template <bool traced>
 inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
+  if constexpr (traced) *t = scan_trace{};
   skip_space(in);
   int c = peek(in);
   bool neg = false;
@@ -38,17 +40,21 @@ inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
     return false;
   }
   std::uint32_t v = 0;
+  [[maybe_unused]] int taken = sign ? 1 : 0;
   do {
     v = v * 10u + static_cast<std::uint32_t>(c - '0');  // wraps modulo 2^32
     ++in.cur;
+    if constexpr (traced) ++taken;
     c = peek(in);
   } while (is_digit(c));
+  if constexpr (traced) t->length = taken;
   out = static_cast<std::int32_t>(neg ? 0u - v : v);
   return true;
 }
 
 template <bool traced>
 inline bool real_token(source& in, float& out, scan_trace* t) {
+  if constexpr (traced) *t = scan_trace{};
   skip_space(in);
   int taken = 0;
   int c = peek(in);
@@ -87,6 +93,11 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
     used_up<traced>(t, taken, sign ? (neg ? '-' : '+') : '.');
     return false;
   }
+  // Where the limit ends the token, it is cut if the byte after it is
+  // one the token would have taken.
+  if constexpr (traced) {
+    t->cut = taken == max_real_token && (is_digit(c) || (c == '.' && !point) || c == 'e' || c == 'E');
+  }
   if (taken < max_real_token && (c == 'e' || c == 'E')) {
     [[maybe_unused]] const int marker = c;
     ++in.cur;
@@ -111,7 +122,8 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
       c = peek(in);
     }
     if constexpr (traced) {
-      if (!exponent_digit) {
+      t->cut = taken == max_real_token && (is_digit(c) || (!esign && !exponent_digit && (c == '+' || c == '-')));
+      if (!exponent_digit && !t->cut) {
         t->bare_exponent = true;
         t->used = esign ? 2 : 1;
         t->first = marker;
@@ -119,6 +131,7 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
     }
     exp10 += eneg ? -e : e;
   }
+  if constexpr (traced) t->length = taken;
   while (nd > 0 && digits[nd - 1] == '0') {
     --nd;
     ++exp10;

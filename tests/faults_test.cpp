@@ -35,8 +35,8 @@ TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
        [](const fs::path& d) { fs::create_symlink(d / "missing" / "coord.txt", d / "coord.txt"); }, open_message},
       {"coord.txt a link to itself", [](const fs::path& d) { fs::create_symlink("coord.txt", d / "coord.txt"); },
        open_message},
-      {"arrays refused", [](const fs::path& d) { spit(d / "coord.txt", "-7 0 0\n1 1\n"); },
-       "\n >>> Memoria insuficiente para cx[-7]."},
+      {"arrays refused", [](const fs::path& d) { spit(d / "coord.txt", "1073741824 0 0\n1 1\n"); },
+       "\n >>> Memoria insuficiente para cx[1073741824]."},
   };
   // Permissions stop everyone but the superuser, whom they do not stop.
   if (geteuid() != 0) {
@@ -373,8 +373,8 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
       {"10 MB real token",
        [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
        false, "\nSqrt of nonpositive number\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos; o x do ponto 0 termina "
-       "sem espaco na linha 2, coluna 350, em '8' (numero com mais de 349 caracteres: o resto foi lido como outro "
+       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos; o x do ponto 0 foi "
+       "cortado na linha 2, coluna 350, em '8' (numero com mais de 349 caracteres: o resto foi lido como outro "
        "valor); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n",
        "15000 0       0.000\r\n"},
       {"10^7 points", [](const fs::path& p) { write_big(p, "10000000 0 0\n", "1 2\n-3.5 4e1\n", 5'000'000, ""); },
