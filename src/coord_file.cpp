@@ -77,8 +77,8 @@ inline bool scan(source& in, float& v, scan_trace& t) { return scan_real(in, v, 
 // or at the end of the data, neither cut nor with a bare exponent marker.
 // The scanner has looked at the byte after the token already, so it is at
 // hand unless the data has ended.
-inline bool ends_clean(const source& in, const scan_trace& t) {
-  return !t.bare_exponent && !t.cut && (in.cur == in.end || is_space(*in.cur));
+[[gnu::always_inline]] inline bool ends_clean(const source& in, const scan_trace& t) {
+  return !(t.bare_exponent | t.cut) && (in.cur == in.end || is_space(*in.cur));
 }
 
 // Keeps the bytes at hand from `from` on as those after the slip.
@@ -151,7 +151,7 @@ inline void check(const coord_file& f, reading_report& r, const scan_trace& t, s
 // reads, and only whether reads came and took values is counted.
 // Whether the value was taken.
 template <class T>
-inline bool read_value(coord_file& f, reading_report& r, scan_trace& t, T& v, std::int64_t value) {
+[[gnu::always_inline]] inline bool read_value(coord_file& f, reading_report& r, scan_trace& t, T& v, std::int64_t value) {
   if (slipped(r)) {
     const bool took = scan(f.in, v);
     if (!r.later) r.next_took = took;

@@ -79,10 +79,11 @@ bool scan_real(source& in, float& out);
 // characters cut where its text goes on sets `cut` instead: a digit, a
 // point, a marker or a sign the token would have taken is the byte after
 // it.  The values read and the bytes taken are those of the scans above.
+// The trace is small, so that setting it afresh costs a scan little.
 struct scan_trace {
-  int used = 0;
-  int first = -1;
-  int length = 0;
+  std::int16_t length = 0;
+  std::int16_t first = -1;
+  std::int8_t used = 0;
   bool bare_exponent = false;
   bool cut = false;
 };

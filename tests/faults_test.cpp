@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <regex>
 
@@ -182,6 +184,51 @@ TEST(Faults, DevicesAsCoordFile) {
     EXPECT_EQ(o.status, 1) << device;
     EXPECT_EQ(o.out, "") << device;
     EXPECT_EQ(o.dmatrix, dmatrix) << device;
+  }
+}
+
+// coord.txt a FIFO whose writer sends the whole file and then keeps its
+// end open: the run reads what has arrived and goes on, never waiting for
+// more that it does not need (the look past a count of 0 for more data
+// included), and is done while the writer still holds the FIFO.  A FIFO
+// on the line shows as a byte number, the file not being readable twice.
+TEST(Faults, FifoWhoseWriterStaysOpen) {
+  if (windows_binary) GTEST_SKIP() << "a FIFO of this system is no pipe that a Windows program meets";
+  const struct {
+    const char* name;
+    std::string coord;
+    std::string dmatrix;
+    std::string notice;
+  } cases[] = {
+      {"points", small_coord, "2 0       0.000\r\n     5.00000\r\n", ""},
+      {"a count of 0", "0 0 0\n", "0 0       0.000\r\n", ""},
+      {"a count of 0 and data after it", "0 0 0\n3 4\n", "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do "
+       "cabecalho?); os dados seguem no byte numero 7 do arquivo, em '3'. Os valores nao lidos valem 0.\n"},
+  };
+  for (const auto& c : cases) {
+    folder f;
+    ASSERT_EQ(mkfifo((f.path / "coord.txt").c_str(), 0644), 0) << c.name;
+    const pid_t writer = fork();
+    if (writer == 0) {
+      // The open waits for the run to open its end; the whole file goes in
+      // one write, and the end stays open for a minute.
+      const int fd = open((f.path / "coord.txt").c_str(), O_WRONLY);
+      if (fd < 0 || write(fd, c.coord.data(), c.coord.size()) != static_cast<ssize_t>(c.coord.size())) _exit(1);
+      sleep(60);
+      _exit(0);
+    }
+    ASSERT_GT(writer, 0) << c.name;
+    const outcome o = run_in(f.path);
+    // The run ended while the writer was still there.
+    int raw = 0;
+    EXPECT_EQ(waitpid(writer, &raw, WNOHANG), 0) << c.name << ": the run waited for the writer to close";
+    kill(writer, SIGKILL);
+    waitpid(writer, &raw, 0);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
+    if (wrapper.empty()) EXPECT_EQ(o.err, c.notice) << c.name;
   }
 }
 
