@@ -58,9 +58,11 @@ enum class slip : unsigned char {
   negative_count,  // the count was read as a negative number
 };
 
-// Whether the slip is one of a value's text, after which the reads that
-// follow may take their values from the wrong places; after the others
-// (the value's text was whole) they begin where they should.
+// Whether the slip lies in the text, as all do but those of a value
+// whose text is whole and right, yet not what the value became (an
+// infinity, a negative count): after those the reads that follow begin
+// where they should, after the others they may take their values from
+// the wrong places.
 inline bool in_text(slip kind) { return kind != slip::infinite && kind != slip::negative_count; }
 
 // That place.  `offset` is where the value's text begins to be wrong: for
@@ -74,7 +76,7 @@ struct slip_place {
   slip kind = slip::none;
   std::int64_t value = -1;  // whose text it is (count_value, ..., y_value(k))
   std::uint64_t offset = 0;
-  int byte = -1;            // the byte at `offset`, -1 where the data ended
+  int byte = -1;            // the byte at `offset`; -1 where the data ended, or the text is whole
   int used = 0;             // bytes a scan used up there with no digit after them
   data_end end = data_end::open;  // how the data ended, for slip::ended
   float became = 0.0f;      // what the real became, for slip::infinite
