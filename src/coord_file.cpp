@@ -24,31 +24,6 @@ namespace dmatrix {
 
 namespace {
 
-// Text-mode reading: a byte 0x1A (Ctrl-Z) ends the data as if the file
-// ended there.  A CR LF pair needs no rewriting: CR is white space to the
-// scanner, so the pair reads as one line end.  One read a refill, of what
-// is there: a pipe whose writer has sent a few lines hands them over at
-// once, where a buffered stream would wait for a whole buffer or the end.
-bool refill(source& s) {
-  auto& f = *static_cast<coord_file*>(s.ctx);
-  if (f.end != data_end::open) return false;
-  auto got = read(f.fd, f.buf, sizeof f.buf);
-  while (got < 0 && errno == EINTR) got = read(f.fd, f.buf, sizeof f.buf);
-  if (got <= 0) {
-    // End of file, or a read error: both end the data.
-    f.end = got < 0 ? data_end::read_failed : data_end::file_end;
-    return false;
-  }
-  const auto count = static_cast<std::size_t>(got);
-  const void* stop = std::memchr(f.buf, 0x1A, count);
-  const std::size_t keep =
-      stop == nullptr ? count : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - f.buf);
-  if (stop != nullptr) f.end = data_end::ctrl_z;
-  s.cur = f.buf;
-  s.end = f.buf + keep;
-  return keep != 0;
-}
-
 // Whether a refill can be had without waiting for a writer: from a plain
 // file always; from a pipe, a terminal or a device only when data has
 // arrived, or the writer has closed its end, which the read then finds
@@ -65,6 +40,33 @@ bool ready(const coord_file& f) {
   pollfd p{f.fd, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 #endif
+}
+
+// Text-mode reading: a byte 0x1A (Ctrl-Z) ends the data as if the file
+// ended there.  A CR LF pair needs no rewriting: CR is white space to the
+// scanner, so the pair reads as one line end.  One read a refill, of what
+// is there: a pipe whose writer has sent a few lines hands them over at
+// once, where a buffered stream would wait for a whole buffer or the end.
+// In a look past the data the reads need, a refill that would wait is not
+// asked for.
+bool refill(source& s) {
+  auto& f = *static_cast<coord_file*>(s.ctx);
+  if (f.end != data_end::open || (f.looking && !ready(f))) return false;
+  auto got = read(f.fd, f.buf, sizeof f.buf);
+  while (got < 0 && errno == EINTR) got = read(f.fd, f.buf, sizeof f.buf);
+  if (got <= 0) {
+    // End of file, or a read error: both end the data.
+    f.end = got < 0 ? data_end::read_failed : data_end::file_end;
+    return false;
+  }
+  const auto count = static_cast<std::size_t>(got);
+  const void* stop = std::memchr(f.buf, 0x1A, count);
+  const std::size_t keep =
+      stop == nullptr ? count : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - f.buf);
+  if (stop != nullptr) f.end = data_end::ctrl_z;
+  s.cur = f.buf;
+  s.end = f.buf + keep;
+  return keep != 0;
 }
 
 // The two scans of each kind of value, by the type of its target.
@@ -171,7 +173,9 @@ template <class T>
 // With a count of 0 nothing is read after the header, and data after it
 // is most likely a point of a file whose header line is missing.
 void look_past_empty_header(coord_file& f, reading_report& r) {
-  const int c = look_on(f);
+  look_past(f);
+  skip_space(f.in);
+  const int c = peek(f.in);
   if (c < 0) return;
   r.first.kind = slip::extra;
   r.first.value = x_value(0);
@@ -204,14 +208,7 @@ void close_coords(coord_file& f) {
   f.fd = -1;
 }
 
-int look_on(coord_file& f) {
-  source& in = f.in;
-  for (;;) {
-    while (in.cur != in.end && is_space(*in.cur)) ++in.cur;
-    if (in.cur != in.end) return *in.cur;
-    if (!ready(f) || peek(in) < 0) return -1;
-  }
-}
+void look_past(coord_file& f) { f.looking = true; }
 
 // A value whose text runs on was still read, and the reads go on as they
 // would without the check.

@@ -26,6 +26,7 @@ struct coord_file {
   const char* path = nullptr;
   int fd = -1;
   bool may_wait = false;  // whether a read may wait on a writer: on all but a plain file
+  bool looking = false;   // past the data the reads need (see look_past)
   data_end end = data_end::open;
   source in;
   unsigned char buf[1 << 16];
@@ -103,19 +104,20 @@ struct reading_report {
 // ones after it as they were, and leaves the byte that stopped it for the
 // next read.  With a count of 0 nothing is read after the header, but
 // whether data follows it is looked at, as far as it is at hand (see
-// look_on).  Both keep their account in `r`, one value at a time.
+// look_past).  Both keep their account in `r`, one value at a time.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
 
 // Whether the report has anything to tell.
 inline bool slipped(const reading_report& r) { return r.first.kind != slip::none; }
 
-// The next byte that is no white space, for a look past the data the
-// reads need: -1 where the data has ended, and also where nothing more
-// has arrived yet on a pipe, a terminal or a device, whose writer may
-// keep it open for ever; the look never waits for it.  The white space
-// passed over is taken.
-int look_on(coord_file& f);
+// From here on the reading only looks past the data the run needs, and
+// never waits for more: a refill takes what a pipe, a terminal or a
+// device has already brought (a plain file's reads never wait), and
+// where nothing has come the data reads as ended for the look, though a
+// writer may still send more.  Any scan may follow, the look-ahead after
+// a token's last byte included.
+void look_past(coord_file& f);
 
 // Line and column, both from 1, of the byte at `offset` in the data of
 // `f`, which is still open; the column counts bytes, and a line ends at

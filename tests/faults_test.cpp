@@ -190,8 +190,10 @@ TEST(Faults, DevicesAsCoordFile) {
 // coord.txt a FIFO whose writer sends the whole file and then keeps its
 // end open: the run reads what has arrived and goes on, never waiting for
 // more that it does not need (the look past a count of 0 for more data
-// included), and is done while the writer still holds the FIFO.  A FIFO
-// on the line shows as a byte number, the file not being readable twice.
+// included), and is done while the writer still holds the FIFO.  Points
+// that come a moment after the header are waited for, being needed.  A
+// place in a FIFO shows as a byte number, the file not being readable
+// twice.
 TEST(Faults, FifoWhoseWriterStaysOpen) {
   if (windows_binary) GTEST_SKIP() << "a FIFO of this system is no pipe that a Windows program meets";
   const struct {
@@ -199,8 +201,10 @@ TEST(Faults, FifoWhoseWriterStaysOpen) {
     std::string coord;
     std::string dmatrix;
     std::string notice;
+    std::string later = "";  // sent a moment after the rest
   } cases[] = {
       {"points", small_coord, "2 0       0.000\r\n     5.00000\r\n", ""},
+      {"points sent after the header", "2 0 0\n", "2 0       0.000\r\n     5.00000\r\n", "", "0 0\n3 4\n"},
       {"a count of 0", "0 0 0\n", "0 0       0.000\r\n", ""},
       {"a count of 0 and data after it", "0 0 0\n3 4\n", "0 0       0.000\r\n",
        "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do "
@@ -211,10 +215,14 @@ TEST(Faults, FifoWhoseWriterStaysOpen) {
     ASSERT_EQ(mkfifo((f.path / "coord.txt").c_str(), 0644), 0) << c.name;
     const pid_t writer = fork();
     if (writer == 0) {
-      // The open waits for the run to open its end; the whole file goes in
-      // one write, and the end stays open for a minute.
+      // The open waits for the run to open its end; the file goes in one
+      // write (or two), and the end stays open for a minute.
       const int fd = open((f.path / "coord.txt").c_str(), O_WRONLY);
       if (fd < 0 || write(fd, c.coord.data(), c.coord.size()) != static_cast<ssize_t>(c.coord.size())) _exit(1);
+      if (!c.later.empty()) {
+        usleep(300000);
+        if (write(fd, c.later.data(), c.later.size()) != static_cast<ssize_t>(c.later.size())) _exit(1);
+      }
       sleep(60);
       _exit(0);
     }
