@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "fail.hpp"
@@ -20,76 +24,89 @@ namespace dmatrix {
 
 namespace {
 
+// Whether a refill can be had without waiting for a writer: from a plain
+// file always; from a pipe, a terminal or a device only when data has
+// arrived, or the writer has closed its end, which the read then finds
+// as the end of the data.
+bool ready(const coord_file& f) {
+  if (!f.may_wait) return true;
+#ifdef _WIN32
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(f.fd));
+  if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
+  DWORD waiting = 0;
+  if (PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) != 0) return waiting > 0;
+  return GetLastError() == ERROR_BROKEN_PIPE;
+#else
+  pollfd p{f.fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+#endif
+}
+
 // Text-mode reading: a byte 0x1A (Ctrl-Z) ends the data as if the file
 // ended there.  A CR LF pair needs no rewriting: CR is white space to the
-// scanner, so the pair reads as one line end.
+// scanner, so the pair reads as one line end.  One read a refill, of what
+// is there: a pipe whose writer has sent a few lines hands them over at
+// once, where a buffered stream would wait for a whole buffer or the end.
+// In a look past the data the reads need, a refill that would wait is not
+// asked for.
 bool refill(source& s) {
   auto& f = *static_cast<coord_file*>(s.ctx);
-  if (f.end != data_end::open) return false;
-  const std::size_t got = std::fread(f.buf, 1, sizeof f.buf, f.file);
-  if (got == 0) {
+  if (f.end != data_end::open || (f.looking && !ready(f))) return false;
+  auto got = read(f.fd, f.buf, sizeof f.buf);
+  while (got < 0 && errno == EINTR) got = read(f.fd, f.buf, sizeof f.buf);
+  if (got <= 0) {
     // End of file, or a read error: both end the data.
-    f.end = std::ferror(f.file) != 0 ? data_end::read_failed : data_end::file_end;
+    f.end = got < 0 ? data_end::read_failed : data_end::file_end;
     return false;
   }
-  const void* stop = std::memchr(f.buf, 0x1A, got);
+  const auto count = static_cast<std::size_t>(got);
+  const void* stop = std::memchr(f.buf, 0x1A, count);
   const std::size_t keep =
-      stop == nullptr ? got : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - f.buf);
+      stop == nullptr ? count : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - f.buf);
   if (stop != nullptr) f.end = data_end::ctrl_z;
   s.cur = f.buf;
   s.end = f.buf + keep;
   return keep != 0;
 }
 
-// How a value's read went.
-enum class take : unsigned char { clean, flawed, missed };
+// The two scans of each kind of value, by the type of its target.
+inline bool scan(source& in, std::int32_t& v) { return scan_int(in, v); }
+inline bool scan(source& in, float& v) { return scan_real(in, v); }
+inline bool scan(source& in, std::int32_t& v, scan_trace& t) { return scan_int(in, v, t); }
+inline bool scan(source& in, float& v, scan_trace& t) { return scan_real(in, v, t); }
 
 // Whether the text of a value just read ends as it should: at white space
-// or at the end of the data, with no bare exponent marker.  The scanner
-// has looked at the byte after the token already, so it is at hand unless
-// the data has ended.
-inline bool ends_clean(const source& in, const scan_trace& t) {
-  return !t.bare_exponent && (in.cur == in.end || is_space(*in.cur));
+// or at the end of the data, neither cut nor with a bare exponent marker.
+// The scanner has looked at the byte after the token already, so it is at
+// hand unless the data has ended.
+[[gnu::always_inline]] inline bool ends_clean(const source& in, const scan_trace& t) {
+  return !(t.bare_exponent | t.cut) && (in.cur == in.end || is_space(*in.cur));
 }
 
-inline take take_real(source& in, scan_trace& t, float& v) {
-  if (!scan_real(in, v, t)) return take::missed;
-  return ends_clean(in, t) ? take::clean : take::flawed;
-}
-
-inline take take_int(source& in, scan_trace& t, std::int32_t& v) {
-  if (!scan_int(in, v, t)) return take::missed;
-  return ends_clean(in, t) ? take::clean : take::flawed;
-}
-
-// Keeps the bytes at hand from `from` on as those after the odd one.
+// Keeps the bytes at hand from `from` on as those after the slip.
 void keep_next(const source& in, const unsigned char* from, slip_place& first) {
   for (const unsigned char* p = from; p < in.end && first.next_count < 8; ++p) first.next[first.next_count++] = *p;
 }
 
-// The first slip, from the read of `value` that just went as `how`.
-// Out of the way of the reads, which almost never come here.
-[[gnu::noinline, gnu::cold]] void note(const coord_file& f, reading_report& r, const scan_trace& t, take how,
+// The first slip, in the text of `value`, whose read just took a value or
+// not (`took`).  Out of the way of the reads, which almost never come here.
+[[gnu::noinline, gnu::cold]] void note(const coord_file& f, reading_report& r, const scan_trace& t, bool took,
                                         std::int64_t value) {
   slip_place& first = r.first;
   first.value = value;
   const source& in = f.in;
-  if (how == take::flawed && t.bare_exponent) {
-    first.kind = slip::bare_exponent;
-  } else if (how == take::flawed) {
-    first.kind = slip::ran_on;
-  } else if (t.used > 0) {
+  if (took) {
+    first.kind = t.bare_exponent ? slip::bare_exponent : t.cut ? slip::cut : slip::ran_on;
+  } else if (t.used > 0 || in.cur != in.end) {
     first.kind = slip::failed;
-  } else if (in.cur == in.end) {
+  } else {
     first.kind = slip::ended;
     first.offset = offset_of(in);
     first.end = f.end == data_end::open ? data_end::file_end : f.end;
     return;
-  } else {
-    first.kind = slip::failed;
   }
   first.next_count = 0;
-  if (first.kind == slip::ran_on || t.used == 0) {
+  if (first.kind == slip::ran_on || first.kind == slip::cut || t.used == 0) {
     first.offset = offset_of(in);
     first.byte = *in.cur;
     keep_next(in, in.cur + 1, first);
@@ -107,26 +124,63 @@ void keep_next(const source& in, const unsigned char* from, slip_place& first) {
   }
 }
 
-// One read's account: the first slip it shows, or, after one, that
-// a read came and whether it took a value.
-inline void account(const coord_file& f, reading_report& r, const scan_trace& t, take how, std::int64_t value) {
-  if (!slipped(r)) {
-    if (how != take::clean) note(f, r, t, how, value);
-  } else {
+// The first slip, in what a value whose text is whole became: its place
+// is where that text begins.
+[[gnu::noinline, gnu::cold]] void note_lost(const coord_file& f, reading_report& r, const scan_trace& t, slip kind,
+                                             std::int64_t value, float became) {
+  slip_place& first = r.first;
+  first.kind = kind;
+  first.value = value;
+  first.offset = offset_of(f.in) - static_cast<std::uint64_t>(t.length);
+  first.became = became;
+}
+
+// What a value taken from whole text became, where that is not what the
+// text says: a real past the largest single read as an infinity (its
+// text, which a word such as inf never is, always being a finite
+// number), a count below 0.
+inline void check(const coord_file& f, reading_report& r, const scan_trace& t, float v, std::int64_t value) {
+  if (std::isinf(v)) [[unlikely]] note_lost(f, r, t, slip::infinite, value, v);
+}
+inline void check(const coord_file& f, reading_report& r, const scan_trace& t, std::int32_t v, std::int64_t value) {
+  if (value == count_value && v < 0) note_lost(f, r, t, slip::negative_count, value, 0.0f);
+}
+
+// One value read into `v`, and its account kept: every value of
+// coord.txt, the header's and the points', comes through here.  Until the
+// first slip the traced scan reads, and the first value whose text or
+// result is not what it should be is noted; from there on the plain scan
+// reads, and only whether reads came and took values is counted.
+// Whether the value was taken.
+template <class T>
+[[gnu::always_inline]] inline bool read_value(coord_file& f, reading_report& r, scan_trace& t, T& v, std::int64_t value) {
+  if (slipped(r)) {
+    const bool took = scan(f.in, v);
+    if (!r.later) r.next_took = took;
     r.later = true;
-    if (how != take::missed) r.went_on = true;
+    if (took) r.went_on = true;
+    return took;
   }
+  const bool took = scan(f.in, v, t);
+  if (!took || !ends_clean(f.in, t)) [[unlikely]] {
+    note(f, r, t, took, value);
+  } else {
+    check(f, r, t, v, value);
+  }
+  return took;
 }
 
 // With a count of 0 nothing is read after the header, and data after it
 // is most likely a point of a file whose header line is missing.
 void look_past_empty_header(coord_file& f, reading_report& r) {
+  look_past(f);
   skip_space(f.in);
-  if (peek(f.in) < 0) return;
+  const int c = peek(f.in);
+  if (c < 0) return;
   r.first.kind = slip::extra;
   r.first.value = x_value(0);
   r.first.offset = offset_of(f.in);
-  r.first.byte = *f.in.cur;
+  r.first.byte = c;
   keep_next(f.in, f.in.cur + 1, r.first);
 }
 
@@ -147,6 +201,7 @@ int look_byte(coord_file& f) {
 // point; it is read no further than that takes, three bytes at most.
 void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
   if (n <= 0 || slipped(r)) return;
+  look_past(f);
   source& in = f.in;
   bool line_start = false;
   int c = look_byte(f);
@@ -230,92 +285,56 @@ void view_first_lines(coord_file& f, reading_report& r) {
   }
 }
 
-// The points after the first slip: the reads are the plain ones, and
-// only what they took is counted.
-[[gnu::noinline]] void read_rest(coord_file& f, reading_report& r, std::int32_t from, std::int32_t n, float* cx,
-                                 float* cy) {
-  for (std::int32_t i = from; i < n; ++i) {
-    r.later = true;
-    if (!scan_real(f.in, cx[i])) continue;
-    r.went_on = true;
-    if (scan_real(f.in, cy[i])) ++r.points;
-  }
-}
-
 }  // namespace
 
 void open_coords(coord_file& f, const char* path) {
   f.path = path;
-  f.file = std::fopen(path, "rb");
+  f.fd = open(path, O_RDONLY | O_BINARY);
   // Some systems open a folder for reading and only fail the reads; it is
   // no more a coord.txt there than where the open itself fails.
   struct stat st;
-  if (f.file != nullptr && fstat(fileno(f.file), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f.file);
-    f.file = nullptr;
+  const bool known = f.fd >= 0 && fstat(f.fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
+    close(f.fd);
+    f.fd = -1;
   }
-  if (f.file == nullptr) fail(msg_coord_open);
+  if (f.fd < 0) fail(msg_coord_open);
+  f.may_wait = !(known && S_ISREG(st.st_mode));
   f.end = data_end::open;
   f.in = source{f.buf, f.buf, refill, &f};
 }
 
 void close_coords(coord_file& f) {
-  std::fclose(f.file);
-  f.file = nullptr;
+  close(f.fd);
+  f.fd = -1;
 }
+
+void look_past(coord_file& f) { f.looking = true; }
 
 // A value whose text runs on was still read, and the reads go on as they
 // would without the check.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real) {
   view_first_lines(f, r);
   scan_trace t;
-  take how = take_int(f.in, t, n);
-  account(f, r, t, how, count_value);
-  if (how == take::missed) return;
+  if (!read_value(f, r, t, n, count_value)) return;
   r.header_values = 1;
   r.n = n;
-  how = take_int(f.in, t, aux_int);
-  account(f, r, t, how, aux_int_value);
-  if (how == take::missed) return;
+  if (!read_value(f, r, t, aux_int, aux_int_value)) return;
   r.header_values = 2;
-  how = take_real(f.in, t, aux_real);
-  account(f, r, t, how, aux_real_value);
-  if (how == take::missed) return;
+  if (!read_value(f, r, t, aux_real, aux_real_value)) return;
   r.header_values = 3;
   if (n == 0 && !slipped(r)) look_past_empty_header(f, r);
 }
 
+// "%f %f": a point's y is read only when its x was taken.
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy) {
   r.points_read = true;
-  std::int32_t i = 0;
-  if (slipped(r)) {
-    read_rest(f, r, 0, n, cx, cy);
-    return;
-  }
-  // Until the first slip, each value's read also checks how its
-  // text ends; from there on only what the reads take is counted.
   scan_trace t;
-  for (; i < n; ++i) {
-    const take x = take_real(f.in, t, cx[i]);
-    if (x == take::clean) {
-      const take y = take_real(f.in, t, cy[i]);
-      if (y == take::clean) continue;
-      note(f, r, t, y, y_value(i));
-      if (y == take::flawed) ++r.points;
-    } else {
-      note(f, r, t, x, x_value(i));
-      if (x == take::flawed) {
-        r.later = true;
-        if (scan_real(f.in, cy[i])) {
-          r.went_on = true;
-          ++r.points;
-        }
-      }
-    }
-    break;
+  std::int32_t whole = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (read_value(f, r, t, cx[i], x_value(i)) && read_value(f, r, t, cy[i], y_value(i))) ++whole;
   }
-  r.points += i;
-  if (i < n) read_rest(f, r, i + 1, n, cx, cy);
+  r.points += whole;
   look_past_points(f, r, n);
 }
 
@@ -326,7 +345,7 @@ bool locate(coord_file& f, std::uint64_t offset, text_place& at) {
   // memory there was.
   static unsigned char scratch[1 << 16];
   struct stat st;
-  if (f.file == nullptr || fstat(fileno(f.file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int fd = open(f.path, O_RDONLY | O_BINARY);
   if (fd < 0) return false;
   // A CR ends a line unless an LF follows it, which ends the line

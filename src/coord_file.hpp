@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "token_scan.hpp"
 
@@ -20,9 +19,14 @@ enum class data_end : unsigned char {
 
 // coord.txt opened as a byte source.  The file is read in binary and the
 // text rules are applied here, so every platform reads the same values.
+// Each refill is one read of the descriptor, which hands over what is
+// there, up to the buffer's size: a pipe's data is read as it comes, and
+// a read waits only where the next byte is needed.
 struct coord_file {
   const char* path = nullptr;
-  std::FILE* file = nullptr;
+  int fd = -1;
+  bool may_wait = false;  // whether a read may wait on a writer: on all but a plain file
+  bool looking = false;   // past the data the reads need (see look_past)
   data_end end = data_end::open;
   source in;
   unsigned char buf[1 << 16];
@@ -41,31 +45,44 @@ inline constexpr std::int64_t aux_real_value = 2;
 inline constexpr std::int64_t x_value(std::int64_t point) { return 3 + 2 * point; }
 inline constexpr std::int64_t y_value(std::int64_t point) { return 4 + 2 * point; }
 
-// What was odd at the first place where the text is not what the reads
-// expect.
+// What was wrong at the first place where coord.txt is not what the
+// reads expect: the text, or what a value whose text is whole became.
 enum class slip : unsigned char {
   none,
-  failed,         // the value could not be read
-  ran_on,         // it was read, but its text runs on into a byte that is no white space
-  bare_exponent,  // it was read, but its exponent marker has no digit after it
-  ended,          // the data ended before it
-  extra,          // data follows a count of 0 (a header line missing, most likely)
-  surplus,        // a number follows the n-th point
+  failed,          // the value could not be read
+  ran_on,          // it was read, but its text runs on into a byte that is no white space
+  bare_exponent,   // it was read, but its exponent marker has no digit after it
+  cut,             // it was read, but cut at max_real_token characters where its text goes on
+  ended,           // the data ended before it
+  extra,           // data follows a count of 0 (a header line missing, most likely)
+  surplus,         // a number follows the n-th point
+  infinite,        // a real whose text is a finite number, read as an infinity
+  negative_count,  // the count was read as a negative number
 };
+
+// Whether the slip lies in the text, as all do but those of a value
+// whose text is whole and right, yet not what the value became (an
+// infinity, a negative count): after those the reads that follow begin
+// where they should, after the others they may take their values from
+// the wrong places.
+inline bool in_text(slip kind) { return kind != slip::infinite && kind != slip::negative_count; }
 
 // That place.  `offset` is where the value's text begins to be wrong: for
 // a sign, point or exponent marker used up with no digit after it, that
-// byte; for text that runs on, the byte it runs into; for a value that
-// could not be read otherwise, the byte that stopped it; where the data
-// ended, its end.  `next` holds the bytes after it that were at hand.
+// byte; for text that runs on or is cut, the byte after the part read;
+// for a value that could not be read otherwise, the byte that stopped
+// it; where the data ended, its end; for a value whose text is whole,
+// the first byte of that text.  `next` holds the bytes after it that
+// were at hand.
 struct slip_place {
   slip kind = slip::none;
   std::int64_t value = -1;  // whose text it is (count_value, ..., y_value(k))
   std::uint64_t offset = 0;
-  int byte = -1;            // the byte at `offset`, -1 where the data ended
+  int byte = -1;            // the byte at `offset`; -1 where the data ended, or the text is whole
   int used = 0;             // bytes a scan used up there with no digit after them
   data_end end = data_end::open;  // how the data ended, for slip::ended
   bool line_start = false;        // for slip::surplus: a line ends between the last point and it
+  float became = 0.0f;            // what the real became, for slip::infinite
   unsigned char next[8] = {};
   int next_count = 0;
 };
@@ -91,24 +108,35 @@ struct reading_report {
   bool points_read = false;  // whether the points were read at all
   std::int32_t points = 0;   // points whose x and y were both taken
   slip_place first;
-  bool later = false;    // a read came after the slip
-  bool went_on = false;  // and one such read took a value
-  line_view lines[3];    // the first three lines that hold a token
+  bool later = false;      // a read came after the slip
+  bool next_took = false;  // the first such read took a value
+  bool went_on = false;    // one such read took a value
+  line_view lines[3];      // the first three lines that hold a token
 };
 
 // The header "%d %d %f", then the n points "%f %f" into cx and cy.  A
 // read stops at the first value it cannot take, leaves that value and the
 // ones after it as they were, and leaves the byte that stopped it for the
 // next read.  With a count of 0 nothing is read after the header, but
-// whether data follows it is looked at; after the n-th point the next
-// token is looked at, filling nothing, as far as it takes to tell whether
-// a number follows.  Both keep their account in `r`, which also gets what
-// the first lines hold, from the bytes at hand when the header is read.
+// whether data follows it is looked at, as far as it is at hand (see
+// look_past); after the n-th point the next token is looked at the same
+// way, filling nothing, as far as it takes to tell whether a number
+// follows.  Both keep their account in `r`, one value at a time, which
+// also gets what the first lines hold, from the bytes at hand when the
+// header is read.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
 
 // Whether the report has anything to tell.
 inline bool slipped(const reading_report& r) { return r.first.kind != slip::none; }
+
+// From here on the reading only looks past the data the run needs, and
+// never waits for more: a refill takes what a pipe, a terminal or a
+// device has already brought (a plain file's reads never wait), and
+// where nothing has come the data reads as ended for the look, though a
+// writer may still send more.  Any scan may follow, the look-ahead after
+// a token's last byte included.
+void look_past(coord_file& f);
 
 // Line and column, both from 1, of the byte at `offset` in the data of
 // `f`, which is still open; the column counts bytes, and a line ends at

@@ -1,47 +1,27 @@
 #include "coord_notice.hpp"
 
+#include <cmath>
 #include <initializer_list>
 #include <string_view>
 
 #include "fail.hpp"
-#include "fixed_point.hpp"
+#include "text_builder.hpp"
 
 namespace dmatrix {
 
 namespace {
 
-// Appends to the notice; what would not fit is left out, which the longest
-// notice is far from.
-struct writer {
-  notice_text& out;
-  void put(std::string_view s) {
-    for (const char c : s) {
-      if (out.size == sizeof out.text) return;
-      out.text[out.size++] = c;
-    }
-  }
-  void put(char c) { put(std::string_view(&c, 1)); }
-  void put_uint(std::uint64_t v) {
-    char digits[max_number_text];
-    put(std::string_view(digits, static_cast<std::size_t>(format_uint(digits, v) - digits)));
-  }
-  void put_int(std::int64_t v) {
-    if (v < 0) put('-');
-    put_uint(v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
-  }
-};
-
 // The byte itself when it is printable, its value otherwise: a control
 // byte would do things to the user's terminal.
-void put_byte(writer& w, int c) {
+void put_byte(text_builder& w, int c) {
   if (c >= 0x21 && c <= 0x7E) {
-    w.put("em '");
+    w.put(note_char);
     w.put(static_cast<char>(c));
     w.put('\'');
     return;
   }
   static const char hex[] = "0123456789ABCDEF";
-  w.put("no byte 0x");
+  w.put(note_byte_hex);
   w.put(hex[c >> 4]);
   w.put(hex[c & 15]);
 }
@@ -208,14 +188,12 @@ std::string_view hint(const slip_place& first) {
   if (first.kind == slip::failed && (c == 'e' || c == 'E') &&
       (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' || first.next[0] == '-'))
     return hint_exponent;
-  // Only a real cut at its longest runs on into a digit.
-  if (first.kind == slip::ran_on && is_digit(c)) return hint_long;
   return {};
 }
 
-void put_value(writer& w, std::int64_t value) {
+void put_value(text_builder& w, std::int64_t value) {
   if (value == count_value) {
-    w.put('n');
+    w.put(note_n);
   } else if (value == aux_int_value) {
     w.put(note_aux_int);
   } else if (value == aux_real_value) {
@@ -226,35 +204,53 @@ void put_value(writer& w, std::int64_t value) {
   }
 }
 
+// What is wrong with the value.
+std::string_view what(slip kind) {
+  switch (kind) {
+    case slip::ran_on:
+      return note_ran_on;
+    case slip::bare_exponent:
+      return note_bare_exponent;
+    case slip::cut:
+      return note_cut;
+    case slip::infinite:
+      return note_too_large;
+    case slip::negative_count:
+      return note_negative;
+    default:
+      return note_failed;
+  }
+}
+
 // `line` L ", coluna C", or `number` B " do arquivo" where the file cannot
 // be read again.
-void put_place(writer& w, const place_finder& places, std::uint64_t offset, std::string_view line,
+void put_place(text_builder& w, const place_finder& places, std::uint64_t offset, std::string_view line,
                std::string_view number) {
   text_place at;
   if (places.find != nullptr && places.find(places.ctx, offset, at)) {
     w.put(line);
     w.put_uint(at.line);
-    w.put(", coluna ");
+    w.put(note_column);
     w.put_uint(at.column);
   } else {
     w.put(number);
     w.put_uint(offset + 1);
-    w.put(" do arquivo");
+    w.put(note_of_file);
   }
 }
 
 // Where the data ended, for a value that it cut off.
-void put_end(writer& w, const place_finder& places, const slip_place& first) {
+void put_end(text_builder& w, const place_finder& places, const slip_place& first) {
   text_place at;
   switch (first.end) {
     case data_end::ctrl_z:
       w.put(note_ctrl_z);
-      put_place(w, places, first.offset, " da linha ", ", o byte numero ");
+      put_place(w, places, first.offset, note_of_line, note_the_byte);
       return;
     case data_end::read_failed:
       w.put(note_read_failed);
       w.put_uint(first.offset);
-      w.put(" bytes");
+      w.put(note_bytes);
       return;
     default:
       break;
@@ -263,28 +259,29 @@ void put_end(writer& w, const place_finder& places, const slip_place& first) {
   // ends on that line, not on an empty one after it.
   w.put(note_data_end);
   if (places.find != nullptr && places.find(places.ctx, first.offset - 1, at)) {
-    w.put(" na linha ");
+    w.put(note_at_line);
     w.put_uint(at.line);
   } else {
-    w.put(" apos ");
+    w.put(note_after);
     w.put_uint(first.offset);
-    w.put(" bytes");
+    w.put(note_bytes);
   }
 }
 
 }  // namespace
 
 void compose_notice(const reading_report& r, const place_finder& places, notice_text& out) {
-  out.size = 0;
-  writer w{out};
+  text_builder w = build_in(out.text);
   const slip_place& first = r.first;
-  w.put(first.kind == slip::ended ? note_short : note_malformed);
+  w.put(first.kind == slip::ended   ? note_short
+        : in_text(first.kind)       ? note_malformed
+                                    : note_out_of_range);
 
   // What was read.
   if (r.header_values == 0) {
     w.put(note_no_header);
   } else {
-    w.put("n = ");
+    w.put(note_n_is);
     w.put_int(r.n);
     if (first.kind == slip::extra) {
       w.put(note_extra);
@@ -294,13 +291,13 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
         w.put(", ");
         w.put_int(r.header_values);
         w.put(note_header_values);
-        w.put(points ? " e " : " lidos");
+        w.put(points ? note_and : note_read);
       } else if (points) {
         w.put(", ");
       }
       if (points) {
         w.put_int(r.points);
-        w.put(" de ");
+        w.put(note_of);
         w.put_int(r.n);
         w.put(note_points);
       }
@@ -319,9 +316,7 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
     w.put(note_empty);
   } else {
     put_value(w, first.value);
-    w.put(first.kind == slip::ran_on          ? note_ran_on
-          : first.kind == slip::bare_exponent ? note_bare_exponent
-                                            : note_failed);
+    w.put(what(first.kind));
   }
   const std::string_view layout = layout_hint(r);
   if (first.kind == slip::ended) {
@@ -331,19 +326,31 @@ void compose_notice(const reading_report& r, const place_finder& places, notice_
     }
     w.put(layout);
   } else {
-    put_place(w, places, first.offset, " na linha ", " no byte numero ");
-    w.put(", ");
-    put_byte(w, first.byte);
-    w.put(layout.empty() ? hint(first) : layout);
+    put_place(w, places, first.offset, note_at_line, note_at_byte);
+    if (first.kind == slip::infinite) {
+      w.put(note_read_as);
+      w.put(std::signbit(first.became) ? '-' : '+');
+      w.put(note_infinity);
+    } else if (in_text(first.kind)) {
+      w.put(", ");
+      put_byte(w, first.byte);
+      if (first.kind == slip::cut) {
+        w.put(r.next_took ? hint_long_rest : hint_long);
+      } else {
+        w.put(layout.empty() ? hint(first) : layout);
+      }
+    }
     // What the reads after it did; past the end of the data there are
-    // none to tell of.
-    if (r.later) {
+    // none to tell of.  After a value whose text was whole they began
+    // where they should, and only that they stopped is worth telling.
+    if (r.later && (in_text(first.kind) || !r.went_on)) {
       w.put("; ");
       w.put(r.went_on ? note_went_on : note_stopped);
     }
   }
   w.put('.');
   w.put(first.kind == slip::surplus ? note_unused : note_unread);
+  out.size = w.size;
 }
 
 void tell_slip(coord_file& f, const reading_report& r) {

@@ -1,10 +1,12 @@
-// Telling the user that coord.txt is short or malformed.  The values that
-// could not be read stay 0 and the run goes on as it would anyway, so
-// dmatrix.txt, standard output and the exit status are what they would be
-// without the notice; the notice says, on standard error and before
-// dmatrix.txt is created, what was read, which value's text is odd, where
-// and how (or where numbers after the last point begin), and what the
-// reads after it did:
+// Telling the user that coord.txt is short or malformed, or holds a value
+// the reads could not keep (a real too large for single precision, a
+// negative count).  The values that could not be read stay 0 and the run
+// goes on as it would anyway, so dmatrix.txt, standard output and the exit
+// status are what they would be without the notice; the notice says, on
+// standard error and before dmatrix.txt is created (before the memory
+// message of a negative count), what was read, which value's text is
+// wrong or what the value became, where and how (or where numbers after
+// the last point begin), and what the reads after it did:
 //
 //   Arquivo de dados [coord.txt] mal formado: n = 2, 1 de 2 pontos lidos;
 //   o x do ponto 1 termina sem espaco na linha 3, coluna 2, em ',' (use

@@ -16,18 +16,28 @@ inline constexpr std::string_view msg_dmatrix_create = "\nArquivo de dados [dmat
 inline constexpr std::string_view msg_dmatrix_write = "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n";
 inline constexpr std::string_view msg_sqrt = "\nSqrt of nonpositive number\n";
 
-// The notice of a coord.txt that is short or malformed, on standard
-// error.  It is no failure: the run goes on.  Its first words, then what
-// was read, the value whose text is odd, what is odd about it and where
-// (or where numbers after the last point begin), a hint for the common
-// slips, what the reads after it did, and the last words; numbers and
-// places come between the words.
+// The notice of a coord.txt that is short or malformed, or holds a value
+// that the reads could not keep, on standard error.  It is no failure:
+// the run goes on.  Its first words, then what was read, the value whose
+// text is wrong or whose value was lost, what is wrong and where (or
+// where numbers after the last point begin), a hint for the common slips,
+// what the reads after it did, and the last words.
+// Every word of it stands here; coord_notice.cpp puts in only the numbers
+// and places, a byte of the file, an infinity's sign, and the punctuation
+// between the parts (", ", "; ", ": ", the quotes around a byte and the
+// point before the last words).
 inline constexpr std::string_view note_malformed = "\nArquivo de dados [coord.txt] mal formado: ";
 inline constexpr std::string_view note_short = "\nArquivo de dados [coord.txt] incompleto: ";
+inline constexpr std::string_view note_out_of_range = "\nArquivo de dados [coord.txt] com valor fora do alcance: ";
 inline constexpr std::string_view note_no_header = "nenhum valor do cabecalho lido";
+inline constexpr std::string_view note_n_is = "n = ";
 inline constexpr std::string_view note_header_values = " de 3 valores do cabecalho";
+inline constexpr std::string_view note_and = " e ";
+inline constexpr std::string_view note_read = " lidos";
+inline constexpr std::string_view note_of = " de ";
 inline constexpr std::string_view note_points = " pontos lidos";
 inline constexpr std::string_view note_extra = ", mas ha dados apos o cabecalho (falta a linha do cabecalho?)";
+inline constexpr std::string_view note_n = "n";
 inline constexpr std::string_view note_aux_int = "o inteiro do cabecalho";
 inline constexpr std::string_view note_aux_real = "o real do cabecalho";
 inline constexpr std::string_view note_x = "o x do ponto ";
@@ -35,15 +45,30 @@ inline constexpr std::string_view note_y = "o y do ponto ";
 inline constexpr std::string_view note_failed = " nao pode ser lido";
 inline constexpr std::string_view note_ran_on = " termina sem espaco";
 inline constexpr std::string_view note_bare_exponent = " tem um expoente sem algarismos";
+inline constexpr std::string_view note_cut = " foi cortado";
+inline constexpr std::string_view note_too_large = " e grande demais para a precisao simples";
+inline constexpr std::string_view note_negative = " e negativo";
 inline constexpr std::string_view note_data_follow = "os dados seguem";
 // A number after the n-th point: the first words of that part, the
 // points read, then where the number is.
 inline constexpr std::string_view note_surplus = "o arquivo tem mais numeros que os ";
 inline constexpr std::string_view note_surplus_points = " pontos pedem; o primeiro a mais esta";
 inline constexpr std::string_view note_empty = "o arquivo esta vazio";
+inline constexpr std::string_view note_at_line = " na linha ";
+inline constexpr std::string_view note_column = ", coluna ";
+inline constexpr std::string_view note_at_byte = " no byte numero ";
+inline constexpr std::string_view note_of_file = " do arquivo";
+inline constexpr std::string_view note_char = "em '";
+inline constexpr std::string_view note_byte_hex = "no byte 0x";
+inline constexpr std::string_view note_read_as = ", e foi lido como ";
+inline constexpr std::string_view note_infinity = "infinito";
 inline constexpr std::string_view note_data_end = "os dados terminam";
 inline constexpr std::string_view note_ctrl_z = "os dados terminam no byte 0x1A (Ctrl-Z)";
+inline constexpr std::string_view note_of_line = " da linha ";
+inline constexpr std::string_view note_the_byte = ", o byte numero ";
 inline constexpr std::string_view note_read_failed = "a leitura do arquivo falhou apos ";
+inline constexpr std::string_view note_after = " apos ";
+inline constexpr std::string_view note_bytes = " bytes";
 inline constexpr std::string_view note_stopped = "nenhum valor seguinte foi lido";
 inline constexpr std::string_view note_went_on = "a leitura seguiu, e os valores seguintes podem estar fora do lugar";
 inline constexpr std::string_view note_unread = " Os valores nao lidos valem 0.\n";
@@ -82,7 +107,10 @@ inline constexpr std::string_view hint_count_small = " (n e menor que o numero d
 inline constexpr std::string_view hint_header_ints = " (os dois primeiros valores do cabecalho sao inteiros)";
 inline constexpr std::string_view hint_lone_sign = " (sinal ou ponto sem algarismos)";
 inline constexpr std::string_view hint_exponent = " (um numero nao comeca pelo expoente)";
-inline constexpr std::string_view hint_long = " (numero com mais de 349 caracteres: o resto foi lido como outro valor)";
+// A real cut at its longest; what became of the rest only where a read
+// came after it and took its first value there.
+inline constexpr std::string_view hint_long = " (numero com mais de 349 caracteres)";
+inline constexpr std::string_view hint_long_rest = " (numero com mais de 349 caracteres: o resto foi lido como outro valor)";
 
 // The notice of arguments on the command line, which the run does not use.
 inline constexpr std::string_view note_arguments =

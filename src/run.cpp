@@ -9,8 +9,8 @@
 #include "dmatrix_file.hpp"
 #include "fail.hpp"
 #include "file_room.hpp"
-#include "fixed_point.hpp"
 #include "pair_loop.hpp"
+#include "text_builder.hpp"
 
 namespace dmatrix {
 
@@ -25,15 +25,16 @@ float* try_coords(std::int32_t n) {
 }
 
 void no_memory(std::int32_t n, const char* name) {
-  // Composed in place: the memory has just run out.
-  char message[msg_no_memory.size() + 32 + max_number_text];
-  std::size_t size = msg_no_memory.copy(message, msg_no_memory.size());
-  for (const char* p = name; *p != '\0' && size < msg_no_memory.size() + 28; ++p) message[size++] = *p;
-  message[size++] = '[';
-  size = static_cast<std::size_t>(format_int(message + size, n) - message);
-  message[size++] = ']';
-  message[size++] = '.';
-  fail(std::string_view(message, size));
+  // Composed in place, in room for the longest: the memory has just run
+  // out.
+  char message[msg_no_memory.size() + sizeof "cx[-2147483648]."];
+  text_builder w = build_in(message);
+  w.put(msg_no_memory);
+  w.put(name);
+  w.put('[');
+  w.put_int(n);
+  w.put("].");
+  fail(w.text());
 }
 
 float* obtain_coords(std::int32_t n, const char* name) {

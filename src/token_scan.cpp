@@ -10,12 +10,37 @@ namespace {
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// Whether a real that reached max_real_token characters was cut there:
+// whether its token would have taken the byte `c` after it, in the
+// mantissa (having a point or not) or in the exponent (right after the
+// marker, after its sign, or in its digits).  Out of the way of the
+// scans, which almost never come here.
+enum class real_part : unsigned char { mantissa, marker, exponent_sign, exponent_digits };
+[[gnu::cold, gnu::noinline]] bool goes_on(int c, real_part at, bool point) {
+  switch (at) {
+    case real_part::mantissa:
+      return is_digit(c) || (c == '.' && !point) || c == 'e' || c == 'E';
+    case real_part::marker:
+      return is_digit(c) || c == '+' || c == '-';
+    default:
+      return is_digit(c);
+  }
+}
+
+// A traced scan begins by setting the whole trace afresh, one small
+// store, so that nothing of an earlier scan stays in it.
+template <bool traced>
+inline void fresh([[maybe_unused]] scan_trace* t) {
+  if constexpr (traced) *t = scan_trace{};
+}
+
 // A failed scan's account of what it used up; nothing when untraced.
 template <bool traced>
 inline void used_up([[maybe_unused]] scan_trace* t, [[maybe_unused]] int used, [[maybe_unused]] int first) {
   if constexpr (traced) {
-    t->used = used;
-    t->first = first;
+    t->length = static_cast<std::int16_t>(used);
+    t->first = static_cast<std::int16_t>(first);
+    t->used = static_cast<std::int8_t>(used);
   }
 }
 
@@ -23,6 +48,7 @@ inline void used_up([[maybe_unused]] scan_trace* t, [[maybe_unused]] int used, [
 // cannot read differently; the untraced one keeps no trace at all.
 template <bool traced>
 inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
+  fresh<traced>(t);
   skip_space(in);
   int c = peek(in);
   bool neg = false;
@@ -38,17 +64,21 @@ inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
     return false;
   }
   std::uint32_t v = 0;
+  [[maybe_unused]] int taken = sign ? 1 : 0;
   do {
     v = v * 10u + static_cast<std::uint32_t>(c - '0');  // wraps modulo 2^32
     ++in.cur;
+    if constexpr (traced) ++taken;
     c = peek(in);
   } while (is_digit(c));
+  if constexpr (traced) t->length = static_cast<std::int16_t>(taken);
   out = static_cast<std::int32_t>(neg ? 0u - v : v);
   return true;
 }
 
 template <bool traced>
 inline bool real_token(source& in, float& out, scan_trace* t) {
+  fresh<traced>(t);
   skip_space(in);
   int taken = 0;
   int c = peek(in);
@@ -87,6 +117,11 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
     used_up<traced>(t, taken, sign ? (neg ? '-' : '+') : '.');
     return false;
   }
+  // Where the limit ends the token, it is cut if the byte after it is
+  // one the token would have taken.
+  if constexpr (traced) {
+    if (taken == max_real_token) [[unlikely]] t->cut = goes_on(c, real_part::mantissa, point);
+  }
   if (taken < max_real_token && (c == 'e' || c == 'E')) {
     [[maybe_unused]] const int marker = c;
     ++in.cur;
@@ -111,14 +146,22 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
       c = peek(in);
     }
     if constexpr (traced) {
-      if (!exponent_digit) {
+      if (taken == max_real_token) [[unlikely]] {
+        t->cut = goes_on(c,
+                              exponent_digit ? real_part::exponent_digits
+                              : esign        ? real_part::exponent_sign
+                                             : real_part::marker,
+                              point);
+      }
+      if (!exponent_digit && !t->cut) {
         t->bare_exponent = true;
         t->used = esign ? 2 : 1;
-        t->first = marker;
+        t->first = static_cast<std::int16_t>(marker);
       }
     }
     exp10 += eneg ? -e : e;
   }
+  if constexpr (traced) t->length = static_cast<std::int16_t>(taken);
   while (nd > 0 && digits[nd - 1] == '0') {
     --nd;
     ++exp10;

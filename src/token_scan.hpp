@@ -68,16 +68,24 @@ inline constexpr int max_real_token = 349;
 bool scan_int(source& in, std::int32_t& out);
 bool scan_real(source& in, float& out);
 
-// What a reader that tells the user of odd text needs of a scan beyond
-// its result.  A failed scan sets `used` to the bytes it used up (a sign,
-// a point: 0 to 2) and `first` to the first of them.  A real read with an
-// exponent marker and no digit after it sets `bare_exponent`, and `used`
-// and `first` to the marker and its sign; nothing clears the flag.  The
-// values read and the bytes taken are those of the scans above.
+// What a reader that tells the user of slips needs of a scan beyond its
+// result.  Each traced scan sets the whole trace afresh, so that one trace
+// serves any number of scans.  `length` is the bytes the token took after
+// the white space, so that a reader can find where it began.  A failed
+// scan sets `used` to the bytes it used up (a sign, a point: 0 to 2) and
+// `first` to the first of them.  A real read with an exponent marker and
+// no digit after it sets `bare_exponent`, and `used` and `first` to the
+// marker and its sign.  A real that the limit of max_real_token
+// characters cut where its text goes on sets `cut` instead: a digit, a
+// point, a marker or a sign the token would have taken is the byte after
+// it.  The values read and the bytes taken are those of the scans above.
+// The trace is small, so that setting it afresh costs a scan little.
 struct scan_trace {
-  int used = 0;
-  int first = -1;
+  std::int16_t length = 0;
+  std::int16_t first = -1;
+  std::int8_t used = 0;
   bool bare_exponent = false;
+  bool cut = false;
 };
 bool scan_int(source& in, std::int32_t& out, scan_trace& t);
 bool scan_real(source& in, float& out, scan_trace& t);

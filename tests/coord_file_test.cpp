@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,14 @@ bool trickle_refill(source& s) {
   return true;
 }
 
+// `head`, `count` zeros, then `tail`: a real at the longest a token may be.
+std::string zeros(const char* head, std::size_t count, const char* tail) {
+  std::string s = head;
+  s.append(count, '0');
+  s += tail;
+  return s;
+}
+
 struct parsed {
   std::int32_t n = 0, aux_int = 0;
   float aux_real = 0;
@@ -48,7 +57,7 @@ parsed read_all(const std::string& text, int points = -1, bool at_once = false) 
                  : source{nullptr, nullptr, trickle_refill, &t};
   parsed p;
   dmatrix::read_header(f, p.report, p.n, p.aux_int, p.aux_real);
-  if (points < 0) points = p.n;
+  if (points < 0) points = p.n < 0 ? 0 : p.n;
   p.x.assign(static_cast<std::size_t>(points), 0.0f);
   p.y.assign(static_cast<std::size_t>(points), 0.0f);
   dmatrix::read_points(f, p.report, points, p.x.data(), p.y.data());
@@ -168,6 +177,31 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
       {"the last value runs on", "1 0 0\n3 4x", slip::ran_on, y_value(0), 9, 'x', none, 3, 1},
       {"y runs on, x after it taken", "2 0 0\n1 2x 3 4", slip::ran_on, y_value(0), 9, 'x', stopped, 3, 1},
       {"data after a count of 0", "0 0\n3 4\n", slip::extra, x_value(0), 6, '4', none, 3, 0},
+      // A real cut at 349 characters: the place is the byte after the part
+      // read, wherever the cut falls, and the rest begins the next value.
+      {"cut in the digits", "2 0 0\n" + zeros("0.", 347, "12 7\n3 4\n"), slip::cut, x_value(0), 355, '1',
+       went_on, 3, 2},
+      {"cut right after the marker", "2 0 0\n" + zeros("0.", 345, "1e5 7\n3 4\n"), slip::cut, x_value(0), 355,
+       '5', went_on, 3, 2},
+      {"cut after the marker and its sign", "2 0 0\n" + zeros("0.", 344, "1e+5 7\n3 4\n"), slip::cut, x_value(0),
+       355, '5', went_on, 3, 2},
+      {"cut before the marker", "1 0 0\n" + zeros("0.", 346, "1e5 2\n"), slip::cut, x_value(0), 355, 'e',
+       stopped, 3, 0},
+      {"cut as the last value", "1 0 0\n0 " + zeros("0.", 347, "12\n"), slip::cut, y_value(0), 357, '1', none,
+       3, 1},
+      // A value whose text is whole but whose value is lost: the place is
+      // where its text begins, and the reads after it are in their places.
+      {"a coordinate too large", "2 0 0\n0 0\n  -7e50 4\n", slip::infinite, x_value(1), 12, -1, went_on, 3, 2},
+      {"the header real too large", "0 0 1e39\n5 5\n", slip::infinite, real_value, 4, -1, none, 3, 0},
+      {"too large, the rest short", "2 0 0\n0 1e39\n", slip::infinite, y_value(0), 8, -1, stopped, 3, 1},
+      {"a negative count", " -3 0 0\n", slip::negative_count, n_value, 1, -1, went_on, 3, 0},
+      {"a count that wraps to negative", "2147483648 0 0\n", slip::negative_count, n_value, 0, -1, went_on, 3, 0},
+      // Only the first slip is told: its text before what a value became.
+      {"too large after a slip", "2 0 0\n1.5.5 0\n1e39 4\n", slip::ran_on, x_value(0), 9, '.', went_on, 3, 2},
+      {"a slip after a value too large", "2 0 0\n1e39 0\n1,5 4\n", slip::infinite, x_value(0), 6, -1, went_on,
+       3, 1},
+      {"text wrong and the value too large", "1 0 0\n1e39x 0\n", slip::ran_on, x_value(0), 10, 'x', stopped, 3,
+       0},
   };
   for (const auto& c : cases) {
     const parsed p = read_all(c.text);
@@ -181,6 +215,9 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
     EXPECT_EQ(r.first.byte, c.byte) << c.name;
     EXPECT_EQ(r.later, c.after != none) << c.name;
     EXPECT_EQ(r.went_on, c.after == went_on) << c.name;
+    if (c.kind == slip::infinite) {
+      EXPECT_TRUE(std::isinf(r.first.became)) << c.name;
+    }
   }
   // Whether a line ends between the last point and the number after it.
   const std::pair<const char*, bool> surplus[] = {
@@ -250,6 +287,45 @@ TEST(CoordFile, SeesTheFirstLinesAsFarAsTheyAreAtHand) {
   // A byte at a time, a line is never at hand whole.
   const parsed trickled = read_all("3 0 0\n1 2\n");
   EXPECT_FALSE(trickled.report.lines[0].known);
+}
+
+TEST(CoordFile, EveryValueGoesThroughOneAccount) {
+  // The header's values and the points are counted by the same step,
+  // before the first slip and after it, in the header and among the
+  // points: how many header values and whole points were taken, whether
+  // reads came after the slip, whether the first of them took a value
+  // (the rest of a cut real, say) and whether any did.
+  struct account_case {
+    const char* name;
+    std::string text;
+    int points_asked;
+    int header_values, points;
+    bool later, next_took, went_on;
+  };
+  const account_case cases[] = {
+      {"clean", "2 0 0 1 2 3 4", 2, 3, 2, false, false, false},
+      {"slip in the header, points read after it", "2 0 1e 1 2 3 4", 2, 3, 2, true, true, true},
+      {"slip in the count, the header stopping after it", "2.0 0 1 2 3 4", 2, 1, 2, true, false, true},
+      {"an x that runs on into what stops every read", "2 0 0 1,5 3 4", 2, 3, 0, true, false, false},
+      {"an x that runs on, the next read taking the rest", "2 0 0 1.5.5 3 4 5", 2, 3, 2, true, true, true},
+      {"the last x not read: its y is not read", "2 0 0 1 2 x 4", 2, 3, 1, false, false, false},
+      {"an x not read: the next read is the next x", "3 0 0 1 2 - 3 4", 3, 3, 2, true, true, true},
+      {"a cut whose rest is no value", "1 0 0 " + zeros("0.", 346, "1e5 2"), 1, 3, 0, true, false, false},
+      {"a cut whose rest is a value", "1 0 0 " + zeros("0.", 346, "15 2"), 1, 3, 1, true, true, true},
+      {"a value too large, the rest in place", "3 0 0 1e39 0 1 1 2 2", 3, 3, 3, true, true, true},
+      {"the last value too large", "1 0 0 0 1e39", 1, 3, 1, false, false, false},
+      {"data short after a value too large", "2 0 0 1e39 0 1", 2, 3, 1, true, true, true},
+      {"nothing taken after a value too large", "2 0 0 1e39 x", 2, 3, 0, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const parsed p = read_all(c.text, c.points_asked);
+    const auto& r = p.report;
+    EXPECT_EQ(r.header_values, c.header_values) << c.name;
+    EXPECT_EQ(r.points, c.points) << c.name;
+    EXPECT_EQ(r.later, c.later) << c.name;
+    EXPECT_EQ(r.next_took, c.next_took) << c.name;
+    EXPECT_EQ(r.went_on, c.went_on) << c.name;
+  }
 }
 
 TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {

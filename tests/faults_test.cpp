@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <regex>
 
@@ -35,8 +37,8 @@ TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
        [](const fs::path& d) { fs::create_symlink(d / "missing" / "coord.txt", d / "coord.txt"); }, open_message},
       {"coord.txt a link to itself", [](const fs::path& d) { fs::create_symlink("coord.txt", d / "coord.txt"); },
        open_message},
-      {"arrays refused", [](const fs::path& d) { spit(d / "coord.txt", "-7 0 0\n1 1\n"); },
-       "\n >>> Memoria insuficiente para cx[-7]."},
+      {"arrays refused", [](const fs::path& d) { spit(d / "coord.txt", "1073741824 0 0\n1 1\n"); },
+       "\n >>> Memoria insuficiente para cx[1073741824]."},
   };
   // Permissions stop everyone but the superuser, whom they do not stop.
   if (geteuid() != 0) {
@@ -251,6 +253,59 @@ TEST(Faults, DevicesAsCoordFile) {
   }
 }
 
+// coord.txt a FIFO whose writer sends the whole file and then keeps its
+// end open: the run reads what has arrived and goes on, never waiting for
+// more that it does not need (the look past a count of 0 for more data
+// included), and is done while the writer still holds the FIFO.  Points
+// that come a moment after the header are waited for, being needed.  A
+// place in a FIFO shows as a byte number, the file not being readable
+// twice.
+TEST(Faults, FifoWhoseWriterStaysOpen) {
+  if (windows_binary) GTEST_SKIP() << "a FIFO of this system is no pipe that a Windows program meets";
+  const struct {
+    const char* name;
+    std::string coord;
+    std::string dmatrix;
+    std::string notice;
+    std::string later = "";  // sent a moment after the rest
+  } cases[] = {
+      {"points", small_coord, "2 0       0.000\r\n     5.00000\r\n", ""},
+      {"points sent after the header", "2 0 0\n", "2 0       0.000\r\n     5.00000\r\n", "", "0 0\n3 4\n"},
+      {"a count of 0", "0 0 0\n", "0 0       0.000\r\n", ""},
+      {"a count of 0 and data after it", "0 0 0\n3 4\n", "0 0       0.000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do "
+       "cabecalho?); os dados seguem no byte numero 7 do arquivo, em '3'. Os valores nao lidos valem 0.\n"},
+  };
+  for (const auto& c : cases) {
+    folder f;
+    ASSERT_EQ(mkfifo((f.path / "coord.txt").c_str(), 0644), 0) << c.name;
+    const pid_t writer = fork();
+    if (writer == 0) {
+      // The open waits for the run to open its end; the file goes in one
+      // write (or two), and the end stays open for a minute.
+      const int fd = open((f.path / "coord.txt").c_str(), O_WRONLY);
+      if (fd < 0 || write(fd, c.coord.data(), c.coord.size()) != static_cast<ssize_t>(c.coord.size())) _exit(1);
+      if (!c.later.empty()) {
+        usleep(300000);
+        if (write(fd, c.later.data(), c.later.size()) != static_cast<ssize_t>(c.later.size())) _exit(1);
+      }
+      sleep(60);
+      _exit(0);
+    }
+    ASSERT_GT(writer, 0) << c.name;
+    const outcome o = run_in(f.path);
+    // The run ended while the writer was still there.
+    int raw = 0;
+    EXPECT_EQ(waitpid(writer, &raw, WNOHANG), 0) << c.name << ": the run waited for the writer to close";
+    kill(writer, SIGKILL);
+    waitpid(writer, &raw, 0);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
+    if (wrapper.empty()) EXPECT_EQ(o.err, c.notice) << c.name;
+  }
+}
+
 TEST(Faults, DmatrixCannotBeCreated) {
   std::vector<setup_case> cases = {
       {"a link into a missing folder",
@@ -439,8 +494,8 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
       {"10 MB real token",
        [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
        false, "\nSqrt of nonpositive number\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos; o x do ponto 0 termina "
-       "sem espaco na linha 2, coluna 350, em '8' (numero com mais de 349 caracteres: o resto foi lido como outro "
+       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos; o x do ponto 0 foi "
+       "cortado na linha 2, coluna 350, em '8' (numero com mais de 349 caracteres: o resto foi lido como outro "
        "valor); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n",
        "15000 0       0.000\r\n"},
       {"10^7 points", [](const fs::path& p) { write_big(p, "10000000 0 0\n", "1 2\n-3.5 4e1\n", 5'000'000, ""); },

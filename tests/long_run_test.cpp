@@ -338,7 +338,13 @@ TEST(Progress, OnATerminalOnly) {
                       " \\([0-9]{1,2}%\\), [0-9]+\\.[0-9] [kM]B/s, faltam [0-9]+:[0-9]{2}");
   };
   const std::string slow = spread_points(540);  // 145 530 lines, 2.0 MB
+  // Only two points with the same infinite coordinate fail the run; the
+  // notice of the first is told before the run's first line.
   const std::string failing = spread_points(540, "1e39 0\n1e39 1\n", 2);
+  const std::string infinite_notice =
+      "Arquivo de dados [coord.txt] com valor fora do alcance: n = 542, 542 de 542 pontos lidos; o x do ponto 540 "
+      "e grande demais para a precisao simples na linha 542, coluna 1, e foi lido como +infinito. Os valores nao "
+      "lidos valem 0.";
 
   struct terminal_case {
     const char* name;
@@ -348,11 +354,12 @@ TEST(Progress, OnATerminalOnly) {
     std::string message;
     std::string total;       // as the line shows it, a pattern
     unsigned short columns;  // the terminal's width, 0 when it does not say
+    std::string notice = "";  // the line of a notice before the run's lines
   };
   const terminal_case cases[] = {
       {"a run of more than a second", slow, true, false, "", "2\\.0 MB", 0},
       {"a failure while the line is shown", failing, true, true, sqrt_message,
-       "pelo menos 2\\.1 MB", 0},
+       "pelo menos 2\\.1 MB", 0, infinite_notice},
       {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 40},
       {"a run too quick to need it", spread_points(20), false, false, "", "", 0},
   };
@@ -374,7 +381,7 @@ TEST(Progress, OnATerminalOnly) {
     }
     ASSERT_GT(t->seconds, 1.3) << c.name << ": the run was too quick to show anything";
     ASSERT_FALSE(lines.empty()) << c.name << ": " << t->terminal;
-    EXPECT_GE(t->first, 1.0) << c.name;
+    if (c.notice.empty()) EXPECT_GE(t->first, 1.0) << c.name;
     EXPECT_LE(static_cast<double>(lines.size()), 4.0 * (t->seconds - 1.0) + 1.0) << c.name;
     // On a narrow terminal the line is cut one short of its width, so that
     // it never wraps.
@@ -396,7 +403,12 @@ TEST(Progress, OnATerminalOnly) {
     ASSERT_NE(at, std::string::npos) << c.name;
     EXPECT_EQ(t->terminal.substr(at + erased.size()), as_seen(c.message)) << c.name;
     std::vector<std::string> expected_screen = {""};
-    if (!c.message.empty()) expected_screen = {"", "Sqrt of nonpositive number", ""};
+    if (!c.notice.empty()) expected_screen = {"", c.notice};
+    if (!c.message.empty()) {
+      expected_screen.push_back("");
+      expected_screen.push_back("Sqrt of nonpositive number");
+      expected_screen.push_back("");
+    }
     EXPECT_EQ(screen(t->terminal), expected_screen) << c.name;
   }
 
@@ -676,6 +688,15 @@ std::string stopping_points(int n) {
   return std::to_string(n) + " 3 0.5\n1e39 0\n1e39 0\n" + rest.substr(rest.find('\n') + 1);
 }
 
+// What the runs of stopping_points say first: their infinite x, from
+// text too large for single precision.
+std::string stopping_notice(int n) {
+  const std::string count = std::to_string(n);
+  return "\nArquivo de dados [coord.txt] com valor fora do alcance: n = " + count + ", " + count + " de " + count +
+         " pontos lidos; o x do ponto 0 e grande demais para a precisao simples na linha 2, coluna 1, e foi lido "
+         "como +infinito. Os valores nao lidos valem 0.\n";
+}
+
 // The header the runs of stopping_points leave.
 std::string header_of(int n) {
   std::string count = std::to_string(n);
@@ -740,7 +761,7 @@ TEST(FileRoom, TheLargestFileTheSystemReports) {
   folder run;
   const image_run r = run_on_image(run.path, image, stopping_points(n));
   EXPECT_EQ(r.status, 1);
-  const std::regex warned(literal(no_room + "17.3 GB, mas ha ") + "[0-9]+\\.[0-9]" +
+  const std::regex warned(literal(stopping_notice(n) + no_room + "17.3 GB, mas ha ") + "[0-9]+\\.[0-9]" +
                           literal(" MB livres no disco e o maior arquivo que o sistema de arquivos aceita e 17.2 GB" +
                                   goes_on + sqrt_message));
   EXPECT_TRUE(std::regex_match(r.said, warned)) << r.said;
@@ -776,7 +797,7 @@ TEST(FileRoom, Fat32) {
     folder run;
     const image_run r = run_on_image(run.path, image, stopping_points(c.n), c.start);
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.said, c.said) << c.name;
+    EXPECT_EQ(r.said, stopping_notice(c.n) + c.said) << c.name;
     EXPECT_EQ(r.kept, header_of(c.n)) << c.name;
   }
   const std::string coord = spread_points(400);

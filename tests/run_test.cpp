@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,6 @@ TEST(Run, WritesEveryPairInUpperTriangleOrder) {
       {"negative zero header", "1 0 -0\n0 0\n", "1 0       0.000\r\n"},
       {"integer tie reads to the smaller magnitude", "1 0 16777219\n0 0\n", "1 0 16777218.000\r\n"},
       {"17 significant digits", "1 0 1e20\n0 0\n", "1 0 100000002004087730000.000\r\n"},
-      {"infinite header", "1 0 1e39\n0 0\n", "1 0       1.#IO\r\n"},
       // A squared distance rounding to the smallest subnormal has an infinite
       // root; one rounding to infinity has a root that is not a number.
       {"subnormal squared distance", "2 0 0\n0 0\n3e-23 0\n", "2 0       0.000\r\n     1.#INF0\r\n"},
@@ -58,19 +58,21 @@ TEST(Run, WritesEveryPairInUpperTriangleOrder) {
   }
 }
 
-// A coord.txt, the dmatrix.txt it gives, and what standard error says of
-// it (nothing, where the notice is empty).
+// A coord.txt, the dmatrix.txt it gives (none where the run ends before
+// creating it), what standard error says of it (nothing, where the notice
+// is empty), and the failure message the run ends with, if any.
 struct slip_case {
   const char* name;
   std::string coord;
-  std::string dmatrix;
+  std::optional<std::string> dmatrix;
   std::string notice;
+  std::string out = "";
 };
 
 void expect_told(const slip_case& c) {
   const outcome o = run_on(c.coord);
   EXPECT_EQ(o.status, 1) << c.name;
-  EXPECT_EQ(o.out, "") << c.name;
+  EXPECT_EQ(o.out, console(c.out)) << c.name;
   EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
   if (c.notice.empty()) {
     expect_quiet_stderr(o);
@@ -222,6 +224,36 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
       {"CR line ends, short", "3 0 0\r0 0\r3 4\r",
        "3 0       0.000\r\n     5.00000\r\n     0.00000\r\n     5.00000\r\n",
        "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos; o x do ponto 2 nao pode ser lido: os dados terminam na linha 3. Os valores nao lidos valem 0.\n"},
+      // A real cut at 349 characters, right after its exponent marker: the
+      // exponent's digit was there, and began the next value.
+      {"real cut right after its e", "2 0 0\n0." + std::string(345, '0') + "1e5 7\n3 4\n",
+       "2 0       0.000\r\n     7.28011\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o x do ponto 0 foi cortado na linha 2, coluna 350, em '5' (numero com mais de 349 caracteres: o resto foi lido como outro valor); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      // Cut as the last value read: nothing read the rest.
+      {"real cut as the last value", "2 0 0\n3 4\n0 0." + std::string(347, '0') + "12\n",
+       "2 0       0.000\r\n     5.00000\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o y do ponto 1 foi cortado na linha 3, coluna 352, em '1' (numero com mais de 349 caracteres). Os valores nao lidos valem 0.\n"},
+      // Finite text too large for single precision: the infinity it
+      // becomes, with its sign, where its text begins.
+      {"coordinate too large", "2 0 0\n0 0\n-7e50 4\n",
+       "2 0       0.000\r\n    -1.#IND0\r\n",
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = 2, 2 de 2 pontos lidos; o x do ponto 1 e grande demais para a precisao simples na linha 3, coluna 1, e foi lido como -infinito. Os valores nao lidos valem 0.\n"},
+      {"header real too large", "1 0 1e39\n0 0\n",
+       "1 0       1.#IO\r\n",
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = 1, 1 de 1 pontos lidos; o real do cabecalho e grande demais para a precisao simples na linha 1, coluna 5, e foi lido como +infinito. Os valores nao lidos valem 0.\n"},
+      // A value too large after a slip is not looked at (it is read as
+      // the y of point 1): the first slip is told.
+      {"too large after a slip", "2 0 0\n1.5.5 0\n1e39 4\n",
+       "2 0       0.000\r\n    -1.#IND0\r\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos; o x do ponto 0 termina sem espaco na linha 2, coluna 4, em '.'; a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
+      // A negative count, also one that wrapped around 2^32, is told before
+      // the memory message it leads to.
+      {"negative count", "-3 0 0\n", std::nullopt,
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = -3; n e negativo na linha 1, coluna 1. Os valores nao lidos valem 0.\n",
+       "\n >>> Memoria insuficiente para cx[-3]."},
+      {"count past 2^31 - 1", "  2147483648 0 0\n", std::nullopt,
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = -2147483648; n e negativo na linha 1, coluna 3. Os valores nao lidos valem 0.\n",
+       "\n >>> Memoria insuficiente para cx[-2147483648]."},
   };
   for (const auto& c : cases) expect_told(c);
 }
@@ -474,7 +506,12 @@ TEST(Run, SquaredDistanceThatIsNotANumber) {
   const outcome o = run_on("3 0 0\n0 0\n1e39 0\n1e39 1\n");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, console("\nSqrt of nonpositive number\n"));
-  expect_quiet_stderr(o);
+  // The first infinity was told before the run.
+  if (wrapper.empty()) {
+    EXPECT_EQ(o.err, console("\nArquivo de dados [coord.txt] com valor fora do alcance: n = 3, 3 de 3 pontos lidos; "
+                             "o x do ponto 1 e grande demais para a precisao simples na linha 3, coluna 1, e foi lido "
+                             "como +infinito. Os valores nao lidos valem 0.\n"));
+  }
   EXPECT_EQ(o.dmatrix, "3 0       0.000\r\n    -1.#IND0\r\n    -1.#IND0\r\n");
 }
 

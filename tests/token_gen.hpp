@@ -370,35 +370,56 @@ inline std::string show(const outcome& o) {
 inline std::string check_text(rng& g, const std::string& t, std::uint64_t& tokens) {
   const auto* p = reinterpret_cast<const unsigned char*>(t.data());
   std::size_t pos = 0;
+  // One trace for every scan of the text: each traced scan must set it
+  // afresh, whatever the scans before it left there.
+  scan_trace trace;
   while (pos < t.size()) {
     const bool real = !coin(g, 15);
     const std::size_t n = t.size() - pos;
     const outcome want = run_ref(real, p + pos, n);
     // What the trace must say, from the reference's account: the bytes a
-    // failed scan used up after the white space, and a taken real whose
-    // token ends in an exponent marker, or in a marker and its sign.
+    // failed scan used up after the white space; a taken real cut at its
+    // longest where the byte after it is one its token would have taken
+    // (a digit; a point where it has none; a marker after the mantissa; a
+    // sign right after the marker); else a taken real whose token ends in
+    // an exponent marker, or in a marker and its sign.
     std::size_t space = 0;
     while (space < n && (p[pos + space] == ' ' || (p[pos + space] >= 0x09 && p[pos + space] <= 0x0D))) ++space;
     const std::size_t used = want.consumed - space;
     const auto marker = [&](std::size_t k) { return p[pos + k] == 'e' || p[pos + k] == 'E'; };
     const auto sign = [&](std::size_t k) { return p[pos + k] == '+' || p[pos + k] == '-'; };
-    const bool bare = real && want.ok &&
+    const auto digit = [&](std::size_t k) { return p[pos + k] >= '0' && p[pos + k] <= '9'; };
+    bool cut = false;
+    if (real && want.ok && used == static_cast<std::size_t>(max_real_token) && want.consumed < n) {
+      const std::size_t after = want.consumed;
+      std::size_t m = space;
+      bool point = false;
+      for (; m < after && !marker(m); ++m) {
+        if (p[pos + m] == '.') point = true;
+      }
+      if (m == after) {
+        cut = digit(after) || marker(after) || (p[pos + after] == '.' && !point);
+      } else {
+        cut = digit(after) || (m + 1 == after && sign(after));
+      }
+    }
+    const bool bare = real && want.ok && !cut &&
                       (marker(want.consumed - 1) || (used >= 2 && sign(want.consumed - 1) && marker(want.consumed - 2)));
     for (int mode = 0; mode < 6; ++mode) {
-      scan_trace trace;
       const outcome got = run_fast(real, p + pos, n, mode % 3, mode < 3 ? nullptr : &trace);
       bool agrees = got == want;
+      if (mode >= 3) agrees = agrees && trace.cut == cut && trace.bare_exponent == bare;
       if (mode >= 3 && !want.ok) agrees = agrees && trace.used == static_cast<int>(used) && (used == 0 || trace.first == p[pos + space]);
       if (mode >= 3 && want.ok) {
         const int marker_used = bare && sign(want.consumed - 1) ? 2 : 1;
-        agrees = agrees && trace.bare_exponent == bare &&
+        agrees = agrees && trace.length == static_cast<int>(used) &&
                  (!bare || (trace.used == marker_used && trace.first == p[pos + want.consumed - marker_used]));
       }
       if (!agrees) {
         std::ostringstream s;
         s << (real ? "scan_real" : "scan_int") << " mode " << mode << " on " << show(t.substr(pos))
           << ": fast " << show(got) << " ref " << show(want) << ", trace used " << trace.used << " first "
-          << trace.first << " bare " << trace.bare_exponent;
+          << trace.first << " bare " << trace.bare_exponent << " cut " << trace.cut << " length " << trace.length;
         return s.str();
       }
     }

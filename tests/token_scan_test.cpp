@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -24,6 +25,14 @@ std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 constexpr float untouched = 12345.0f;
 
 constexpr std::size_t whole = ~std::size_t{0};  // the whole text
+
+// `head`, `count` zeros, then `tail`: the long tokens of the cut.
+std::string zeros(const char* head, std::size_t count, const char* tail) {
+  std::string s = head;
+  s.append(count, '0');
+  s += tail;
+  return s;
+}
 
 struct real_case {
   const char* text;
@@ -126,6 +135,82 @@ TEST(ScanReal, LongTokenIsCutAndTheRestIsTheNextToken) {
   EXPECT_EQ(v, 0.0f);  // 1e-346 with the exponent marker used up
   ASSERT_TRUE(dmatrix::scan_real(in, v));
   EXPECT_EQ(v, 55.0f);
+}
+
+TEST(ScanReal, TheTraceTellsACutWhereverItFalls) {
+  // Each token is 349 characters long; the byte after it decides whether
+  // it was cut (one the token would have taken) or simply ends there.  A
+  // cut after the marker, or after the marker and its sign, is no bare
+  // exponent: the exponent's digit is there.
+  const std::string mantissa = zeros("0.", 346, "1");  // 349 characters
+  const std::string before_e = zeros("0.", 345, "1");  // 348
+  const std::string before_sign = zeros("0.", 344, "1");  // 347
+  struct cut_case {
+    const char* name;
+    std::string text;
+    bool cut, bare;
+  };
+  const cut_case cases[] = {
+      {"in the digits", mantissa + '5', true, false},
+      {"before a point", zeros("1", 348, "."), true, false},
+      {"before a second point", zeros("1.", 347, "."), false, false},
+      {"before the marker", mantissa + std::string("e5"), true, false},
+      {"after the marker", before_e + std::string("e5"), true, false},
+      {"after the marker, before a sign", before_e + std::string("e-5"), true, false},
+      {"after the marker and its sign", before_sign + std::string("e+5"), true, false},
+      {"in the exponent's digits", zeros("1.", 343, "e+155"), true, false},
+      {"ending at white space", mantissa + std::string(" 5"), false, false},
+      {"ending at the end of the data", mantissa, false, false},
+      {"a marker with no digit at the limit", before_e + std::string("e x"), false, true},
+      {"a marker and sign with no digit at the limit", before_sign + std::string("e+ 5"), false, true},
+      {"a sign after the exponent's digits", zeros("1.", 342, "e+123+"), false, false},
+  };
+  for (const auto& c : cases) {
+    source in = over(c.text);
+    float v = 0;
+    dmatrix::scan_trace t;
+    ASSERT_TRUE(dmatrix::scan_real(in, v, t)) << c.name;
+    EXPECT_EQ(dmatrix::offset_of(in), std::min<std::size_t>(c.text.size(), dmatrix::max_real_token)) << c.name;
+    EXPECT_EQ(t.length, std::min<int>(static_cast<int>(c.text.size()), dmatrix::max_real_token)) << c.name;
+    EXPECT_EQ(t.cut, c.cut) << c.name;
+    EXPECT_EQ(t.bare_exponent, c.bare) << c.name;
+  }
+}
+
+TEST(ScanReal, EachTracedScanSetsTheWholeTrace) {
+  // One trace through scans that set each of its parts, then a scan that
+  // sets none: nothing of the earlier ones is left in it.
+  const std::string cut = zeros("0.", 347, "1");
+  const std::string text = std::string("1e -+.x ") + cut + std::string(" 2.5 7");
+  source in = over(text);
+  dmatrix::scan_trace t;
+  float v = 0;
+  ASSERT_TRUE(dmatrix::scan_real(in, v, t));  // "1e": a bare marker
+  EXPECT_TRUE(t.bare_exponent);
+  ASSERT_FALSE(dmatrix::scan_real(in, v, t));  // "-+": the sign used up
+  EXPECT_FALSE(t.bare_exponent);
+  EXPECT_EQ(t.used, 1);
+  ASSERT_FALSE(dmatrix::scan_real(in, v, t));  // "+.x": a sign and a point used up
+  EXPECT_EQ(t.used, 2);
+  EXPECT_EQ(t.first, '+');
+  ++in.cur;  // past the x
+  ASSERT_TRUE(dmatrix::scan_real(in, v, t));  // 349 characters and a digit: cut
+  EXPECT_TRUE(t.cut);
+  ASSERT_TRUE(dmatrix::scan_real(in, v, t));  // the digit after the cut
+  EXPECT_EQ(v, 1.0f);
+  const dmatrix::scan_trace fresh;
+  ASSERT_TRUE(dmatrix::scan_real(in, v, t));
+  EXPECT_EQ(v, 2.5f);
+  EXPECT_EQ(t.used, fresh.used);
+  EXPECT_EQ(t.first, fresh.first);
+  EXPECT_EQ(t.length, 3);
+  EXPECT_FALSE(t.bare_exponent);
+  EXPECT_FALSE(t.cut);
+  std::int32_t k = 0;
+  ASSERT_TRUE(dmatrix::scan_int(in, k, t));
+  EXPECT_EQ(k, 7);
+  EXPECT_EQ(t.length, 1);
+  EXPECT_FALSE(t.bare_exponent || t.cut);
 }
 
 TEST(ScanInt, WrapsModulo2To32WithTheSignLast) {

@@ -50,12 +50,15 @@ constexpr std::int32_t max_points = 300;
 // the first place where the text is not what the reads expect (a value
 // not read, text that runs on into a byte that is no white space, an
 // exponent marker with no digit after it, data after a count of 0, a
-// number after the last point) and what the reads after it did.
+// number after the last point) and what the reads after it did.  A value
+// whose text is whole and right is still one such place when it is not
+// what its text says: a real read as an infinity, a negative count.
 struct model_odd {
   dmatrix::slip kind = dmatrix::slip::none;
   std::int64_t value = -1;
   std::size_t offset = 0;
   bool later = false;
+  bool next_took = false;
   bool went_on = false;
   bool line_start = false;  // a number after the points: a line ends before it
 };
@@ -75,10 +78,12 @@ struct model_reader {
     return k;
   }
   // Keeps the first slip of a read from `start` (its token's first
-  // byte) to `at`; or counts it as a read after that place.
-  void account(bool ok, std::size_t start) {
+  // byte) to `at`, whose value, when taken, is an infinity or a negative
+  // count (`lost`); or counts it as a read after that place.
+  void account(bool ok, std::size_t start, bool lost = false) {
     const std::int64_t v = value++;
     if (odd.kind != dmatrix::slip::none) {
+      if (!odd.later) odd.next_took = ok;
       odd.later = true;
       if (ok) odd.went_on = true;
       return;
@@ -94,17 +99,35 @@ struct model_reader {
       }
       return;
     }
-    // A token that ends in a marker, or in a marker and its sign, has an
-    // exponent with no digits (a taken token's sign at its end can only
+    // A real of the longest a token may be is cut where the byte after it
+    // is one the token would have taken: a digit, a point where it has
+    // none, a marker after the mantissa, a sign right after the marker.
+    // Else a token that ends in a marker, or in a marker and its sign, has
+    // an exponent with no digits (a taken token's sign at its end can only
     // be the exponent's).
     const std::size_t len = at - start;
     const auto marker = [&](std::size_t k) { return p[k] == 'e' || p[k] == 'E'; };
-    if (len >= 1 && marker(at - 1)) {
+    const auto digit = [&](std::size_t k) { return p[k] >= '0' && p[k] <= '9'; };
+    bool cut = false;
+    if (len == static_cast<std::size_t>(dmatrix::max_real_token) && at < n) {
+      std::size_t m = start;
+      bool point = false;
+      for (; m < at && !marker(m); ++m) {
+        if (p[m] == '.') point = true;
+      }
+      cut = m == at ? digit(at) || marker(at) || (p[at] == '.' && !point)
+                    : digit(at) || (m + 1 == at && (p[at] == '+' || p[at] == '-'));
+    }
+    if (cut) {
+      odd = {dmatrix::slip::cut, v, at};
+    } else if (len >= 1 && marker(at - 1)) {
       odd = {dmatrix::slip::bare_exponent, v, at - 1};
     } else if (len >= 2 && (p[at - 1] == '+' || p[at - 1] == '-') && marker(at - 2)) {
       odd = {dmatrix::slip::bare_exponent, v, at - 2};
     } else if (at < n && !model_space(p[at])) {
       odd = {dmatrix::slip::ran_on, v, at};
+    } else if (lost) {
+      odd = {v == dmatrix::count_value ? dmatrix::slip::negative_count : dmatrix::slip::infinite, v, start};
     }
   }
   bool real(float& v) {
@@ -112,7 +135,7 @@ struct model_reader {
     const auto r = dmatrix::ref::scan_real(p + at, n - at);
     at += r.consumed;
     if (r.ok) v = std::bit_cast<float>(r.bits);
-    account(r.ok, start);
+    account(r.ok, start, r.ok && std::isinf(v));
     return r.ok;
   }
   bool integer(std::int32_t& v) {
@@ -120,7 +143,7 @@ struct model_reader {
     const auto r = dmatrix::ref::scan_int(p + at, n - at);
     at += r.consumed;
     if (r.ok) v = r.value;
-    account(r.ok, start);
+    account(r.ok, start, r.ok && value == dmatrix::count_value && v < 0);
     return r.ok;
   }
   // With a count of 0 the data after the header is looked at.
@@ -204,20 +227,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (got_odd.kind != want_odd.kind) mismatch("kind of the slip");
   if (want_odd.kind != dmatrix::slip::none) {
     if (got_odd.value != want_odd.value || got_odd.offset != want_odd.offset) mismatch("slip");
-    const int byte = want_odd.kind == dmatrix::slip::ended ? -1 : data[want_odd.offset];
+    const bool whole = !dmatrix::in_text(want_odd.kind);
+    const int byte = want_odd.kind == dmatrix::slip::ended || whole ? -1 : data[want_odd.offset];
     if (got_odd.byte != byte) mismatch("odd byte");
     if (report.later != want_odd.later || report.went_on != want_odd.went_on) mismatch("reads after the slip");
     if (want_odd.kind == dmatrix::slip::surplus && got_odd.line_start != want_odd.line_start) mismatch("line start");
+    if (report.later && report.next_took != want_odd.next_took) mismatch("the read right after the slip");
     static dmatrix::notice_text notice;
     dmatrix::compose_notice(report, dmatrix::place_finder{}, notice);
     const std::string_view text(notice.text, notice.size);
+    // After a value whose text was whole, only that the reads stopped
+    // is told; what became of a cut real's rest only when the read right
+    // after it took a value there; an infinity with its sign.
     const bool told = want_odd.kind != dmatrix::slip::ended && want_odd.kind != dmatrix::slip::extra && want_odd.later;
-    if ((text.find(dmatrix::note_went_on) != std::string_view::npos) != (told && want_odd.went_on) ||
+    if ((text.find(dmatrix::note_went_on) != std::string_view::npos) != (told && !whole && want_odd.went_on) ||
         (text.find(dmatrix::note_stopped) != std::string_view::npos) != (told && !want_odd.went_on)) {
       mismatch("notice: stopped or went on");
     }
     const std::string_view last = want_odd.kind == dmatrix::slip::surplus ? dmatrix::note_unused : dmatrix::note_unread;
     if (text.size() < last.size() || text.substr(text.size() - last.size()) != last) mismatch("notice: last words");
+    if ((text.find(dmatrix::hint_long_rest) != std::string_view::npos) !=
+        (want_odd.kind == dmatrix::slip::cut && want_odd.later && want_odd.next_took)) {
+      mismatch("notice: the rest of a cut real");
+    }
+    if (want_odd.kind == dmatrix::slip::infinite) {
+      const std::string became = std::string(dmatrix::note_read_as) + (data[want_odd.offset] == '-' ? "-" : "+") +
+                                 std::string(dmatrix::note_infinity);
+      if (text.find(became) == std::string_view::npos) mismatch("notice: what the value became");
+    }
     if (want_odd.kind != dmatrix::slip::ended &&
         text.find(" no byte numero " + std::to_string(want_odd.offset + 1) + " do arquivo") == std::string_view::npos) {
       mismatch("notice: place");
