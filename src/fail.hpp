@@ -1,8 +1,10 @@
 // Ending the run, and telling the user.  Every failure prints one fixed
 // message on standard output and ends the process at once with status 1;
 // nothing is passed back to a caller.  A notice goes to standard error and
-// leaves the run going.  The texts are the tool's own and are written
-// exactly as they stand here.
+// leaves the run going.  The texts of the messages, the notices and the
+// warnings are the tool's own and are written exactly as they stand here;
+// the progress line, redrawn in place and never kept, has its few words
+// in progress.cpp.
 #pragma once
 
 #include <string_view>
