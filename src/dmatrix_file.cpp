@@ -236,7 +236,9 @@ void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float*
   f.expected = lines > (most - now) / shortest_line ? most : now + lines * shortest_line;
   f.lines = lines;
   f.lines_from = now;
-  start_progress(f.written, lines, shortest_lines(n, cx, cy));
+  // The look at every point is the line's alone: a run with no terminal
+  // to show it does without.
+  start_progress(f.written, lines, progress_wanted() && shortest_lines(n, cx, cy));
 }
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real) {

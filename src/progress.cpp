@@ -62,6 +62,8 @@ void put_progress(text_builder& t, const progress_figures& f) {
   }
 }
 
+bool progress_wanted() { return stderr_terminal(); }
+
 void start_progress(std::uint64_t bytes, std::uint64_t lines, bool sizes_exact) {
   state& s = now_writing;
   s.on = stderr_terminal() && lines != 0;

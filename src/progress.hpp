@@ -22,6 +22,10 @@ namespace dmatrix {
 // will reach.
 void start_progress(std::uint64_t bytes, std::uint64_t lines, bool sizes_exact);
 
+// Whether the line can be shown at all (standard error a terminal), so
+// that what only the line needs is worked out for it alone.
+bool progress_wanted();
+
 // Whether the line is due to be redrawn: never when it is not shown at
 // all; otherwise a clock read.  When it says yes, draw_progress follows.
 bool progress_due();
