@@ -139,7 +139,8 @@ trap 'stop_inner; exit 129' HUP
 # interrupted one left half done (an apt-get install refuses to start
 # until then) and the lists are read again.  Another apt-get or dpkg
 # working on the same machine is waited for, up to five minutes for each
-# lock (apt_update, apt_install).
+# lock (apt_update, apt_install).  The time each install took, the lists'
+# update with it, is logged.
 need_packages() {
   missing=""
   for pkg in "$@"; do
@@ -150,15 +151,21 @@ need_packages() {
   done
   [ -z "$missing" ] && return 0
   echo "+ install:$missing"
-  apt_lists_updated || apt_update || echo "apt-get update failed: installing from the lists as they are"
+  install_start=$(date +%s)
   # shellcheck disable=SC2086
-  apt_install $missing && return 0
+  install_missing $missing ||
+    { echo "+ install failed after $(( $(date +%s) - install_start )) s"; return 1; }
+  echo "+ installed in $(( $(date +%s) - install_start )) s:$missing"
+}
+
+install_missing() {
+  apt_lists_updated || apt_update || echo "apt-get update failed: installing from the lists as they are"
+  apt_install "$@" && return 0
   echo "apt-get install failed: in $apt_pause s, finishing dpkg's interrupted work, updating the lists and trying once more"
   sleep "$apt_pause"
   dpkg --configure -a || true
   apt_update || true
-  # shellcheck disable=SC2086
-  apt_install $missing
+  apt_install "$@"
 }
 
 apt_pause=10
@@ -177,6 +184,7 @@ apt_install() {
 # again is tried again.
 apt_update() {
   lock_waited=0
+  update_start=$(date +%s)
   until ! lists_locked && apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" update; do
     lists_locked || return 1  # failed for another reason
     [ "$lock_waited" -lt "$apt_lock_wait" ] ||
@@ -185,6 +193,7 @@ apt_update() {
     sleep 5
     lock_waited=$((lock_waited + 5))
   done
+  echo "+ package lists updated in $(( $(date +%s) - update_start )) s"
   apt_lists_done=yes
   if [ -n "${DMATRIX_CI_RUN_DIR:-}" ]; then : > "$DMATRIX_CI_RUN_DIR/apt-lists-updated"; fi
 }
