@@ -20,11 +20,13 @@
 #   command run through within; with its build folders in place, that
 #   comes within seconds.
 # Each runs in a session of its own (setsid), with a TMPDIR of the
-# check's: what is left of it is what still runs in that session a second
-# after it ended, and what is left in that TMPDIR.  What is left is
-# listed, then stopped.  From the top of the tree (as root where a STAGE
-# installs packages).  Not part of the suite: the stages it is given take
-# as long as they take to reach their first command run through within.
+# check's.  It must end with the status of a script ended by TERM (143),
+# within 40 s of the signal (the longest its graces allow), and leave
+# nothing: no process running in that session a second after it ended,
+# nothing in that TMPDIR.  What is left is listed, then stopped.  From
+# the top of the tree (as root where a STAGE installs packages).  Not part
+# of the suite: the stages it is given take as long as they take to reach
+# their first command run through within.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -42,6 +44,32 @@ echo "the command ran to its end: the signal did not stop it"
 STAGE
 
 failed=0
+tries=0
+# The longest a stop may take: a stage is killed stage_grace (30) seconds
+# after its signal, a command in it inner_grace (10) seconds after its own.
+stop_bound=40
+
+# running SESSION: the processes of SESSION that still run.  Those that
+# have ended but are not yet reaped by their new parent (state Z) are not
+# counted: they run no more.
+running() {
+  ps -e -o sid=,pgid=,pid=,stat=,args= | awk -v s="$1" '$1 == s && $4 !~ /^Z/'
+}
+
+# stop_session SESSION: what is left of the check's own SESSION, stopped:
+# TERM to each of its groups, KILL to those still there 10 s later.
+stop_session() {
+  for signal in TERM KILL; do
+    for group in $(running "$1" | awk '{ print $2 }' | sort -u); do
+      kill -"$signal" -- "-$group" 2>/dev/null || true
+    done
+    waited=0
+    while [ -n "$(running "$1")" ] && [ "$waited" -lt 10 ]; do
+      sleep 1
+      waited=$((waited + 1))
+    done
+  done
+}
 # gap NAME[:SECONDS] COMMAND...: COMMAND in a session of its own, with
 # the signal planted in the script NAME.
 gap() {
@@ -52,22 +80,30 @@ gap() {
     *) when="at once" ;;
   esac
   echo "+ TERM planted in ${plant%%:*} after the start of a command, before its pid is saved, $when: $*"
+  tries=$((tries + 1))
+  output=$scratch/output-$tries
   rm -rf "$scratch/tmp"
   mkdir "$scratch/tmp"
   start=$(date +%s)
   status=0
   DMATRIX_CI_CHECK_SIGNAL_GAP=$plant TMPDIR=$scratch/tmp \
     setsid -w sh -c 'echo $$ > "$0"; exec "$@"' "$scratch/session" "$@" \
-    > "$scratch/output" 2>&1 </dev/null || status=$?
+    > "$output" 2>&1 </dev/null || status=$?
   took=$(( $(date +%s) - start ))
   sleep 1
   session=$(cat "$scratch/session")
-  sed 's/^/    /' "$scratch/output" | tail -n 12
+  sed 's/^/    /' "$output" | tail -n 12
   echo "  ended with status $status after $took s"
-  # Those that have ended but are not yet reaped by their new parent
-  # (state Z) are not counted: they run no more.
-  left=$(ps -e -o sid=,pgid=,pid=,stat=,args= | awk -v s="$session" '$1 == s && $4 !~ /^Z/')
+  left=$(running "$session")
   folders=$(cd "$scratch/tmp" && find . -mindepth 1 -maxdepth 1 | sort)
+  planted=$(sed -n 's/^+ [^ ]*: TERM to itself at \([0-9]*\), .*/\1/p' "$output" | head -n 1)
+  if [ -z "$planted" ]; then
+    echo "  no signal planted: the script started no command that way"
+    failed=1
+  elif [ $((start + took - planted)) -gt "$stop_bound" ]; then
+    echo "  not stopped within $stop_bound s of the signal"
+    failed=1
+  fi
   if [ "$status" -ne 143 ]; then
     echo "  not the status of a script ended by TERM (143)"
     failed=1
@@ -76,12 +112,10 @@ gap() {
     echo "  processes left running in its session: none"
   else
     echo "  processes left running in its session (session, group, pid, state, command):"
-    echo "$left" | sed 's/^ */    /'
+    echo "$left" | sed 's/^ */    /' | cut -c 1-150 | head -n 8
+    [ "$(echo "$left" | wc -l)" -le 8 ] || echo "    ... and $(( $(echo "$left" | wc -l) - 8 )) more"
     failed=1
-    for group in $(echo "$left" | awk '{ print $2 }' | sort -u); do
-      kill -TERM -- "-$group" 2>/dev/null || true
-    done
-    sleep 2
+    stop_session "$session"
   fi
   if [ -z "$folders" ]; then
     echo "  left in its TMPDIR: nothing"

@@ -86,9 +86,10 @@ inner_limit() {
   if [ "$left" -lt "$1" ]; then echo "$left"; else echo "$1"; fi
 }
 
-# in_background COMMAND...: COMMAND, which leads a process group of its
-# own (a timeout; a stage, which starts itself again under one), run in
-# the background while this shell waits for it; its status.  A signal to
+# in_background [-o FILE] COMMAND...: COMMAND, which leads a process
+# group of its own (a timeout; a stage, which starts itself again under
+# one), run in the background while this shell waits for it, its output
+# and errors to FILE with -o; its status.  A signal to
 # this shell does not reach that group, so the traps below pass it on,
 # wait for COMMAND to end, then exit (with the EXIT trap).  sh runs a trap
 # only between two commands, once its foreground command has ended, hence
@@ -111,18 +112,26 @@ inner_limit() {
 # DMATRIX_CI_CHECK_SIGNAL_GAP=NAME[:SECONDS], for the check of that moment
 # (.ci/check-signal-gap.sh): the script NAME (run, 35-win64.sh, ...) sends
 # itself TERM just after starting COMMAND, before saving its pid: at
-# once, or SECONDS later, when COMMAND is its own program.
+# once, or SECONDS later, when COMMAND is its own program; it says so,
+# with the time.
 background_pid=""
 background_starting=""
 background_signal=""
 background_ending=""
 in_background() {
   background_starting=yes
-  "$@" &
-  case ${DMATRIX_CI_CHECK_SIGNAL_GAP:-} in
-    "${0##*/}") kill -TERM $$ ;;
-    "${0##*/}":*) sleep "${DMATRIX_CI_CHECK_SIGNAL_GAP#*:}"; kill -TERM $$ ;;
-  esac
+  background_out=""
+  if [ "$1" = -o ]; then
+    background_out=$2
+    shift 2
+  fi
+  planted_signal before "$1"
+  if [ -n "$background_out" ]; then
+    "$@" > "$background_out" 2>&1 &
+  else
+    "$@" &
+  fi
+  planted_signal after "$1"
   background_pid=$!
   background_starting=""
   [ -z "$background_signal" ] || end_on_signal "$background_signal"
@@ -130,6 +139,28 @@ in_background() {
   wait "$background_pid" || background_status=$?
   background_pid=""
   return "$background_status"
+}
+
+# planted_signal before|after COMMAND: DMATRIX_CI_CHECK_SIGNAL_GAP's TERM,
+# sent after COMMAND has started, and said, with the time: before the
+# start for a TERM at once, so that nothing comes between the start and
+# the signal; after the SECONDS otherwise.
+planted_signal() {
+  case ${DMATRIX_CI_CHECK_SIGNAL_GAP:-} in
+    "${0##*/}") planted_delay="" ;;
+    "${0##*/}":*) planted_delay=${DMATRIX_CI_CHECK_SIGNAL_GAP#*:} ;;
+    *) return 0 ;;
+  esac
+  if [ "$1" = before ]; then
+    [ -n "$planted_delay" ] ||
+      echo "+ ${0##*/}: TERM to itself at $(date +%s), at once after starting $2, before saving its pid"
+    return 0
+  fi
+  if [ -n "$planted_delay" ]; then
+    sleep "$planted_delay"
+    echo "+ ${0##*/}: TERM to itself at $(date +%s), $planted_delay s after starting $2, before saving its pid"
+  fi
+  kill -TERM $$
 }
 
 on_signal() {
@@ -177,7 +208,7 @@ within() {
   within_start=$(date +%s)
   within_status=0
   if [ -n "$within_out" ]; then
-    in_background timeout --kill-after="$inner_grace" "$within_limit" "$@" > "$within_out" 2>&1 ||
+    in_background -o "$within_out" timeout --kill-after="$inner_grace" "$within_limit" "$@" ||
       within_status=$?
   else
     in_background timeout --kill-after="$inner_grace" "$within_limit" "$@" || within_status=$?
