@@ -93,16 +93,19 @@ gap() {
   sleep 1
   session=$(cat "$scratch/session")
   sed 's/^/    /' "$output" | tail -n 12
-  echo "  ended with status $status after $took s"
   left=$(running "$session")
   folders=$(cd "$scratch/tmp" && find . -mindepth 1 -maxdepth 1 | sort)
   planted=$(sed -n 's/^+ [^ ]*: TERM to itself at \([0-9]*\), .*/\1/p' "$output" | head -n 1)
   if [ -z "$planted" ]; then
+    echo "  ended with status $status after $took s"
     echo "  no signal planted: the script started no command that way"
     failed=1
-  elif [ $((start + took - planted)) -gt "$stop_bound" ]; then
-    echo "  not stopped within $stop_bound s of the signal"
-    failed=1
+  else
+    echo "  ended with status $status, $((start + took - planted)) s after the signal ($took s after its start)"
+    if [ $((start + took - planted)) -gt "$stop_bound" ]; then
+      echo "  not stopped within $stop_bound s of the signal"
+      failed=1
+    fi
   fi
   if [ "$status" -ne 143 ]; then
     echo "  not the status of a script ended by TERM (143)"
