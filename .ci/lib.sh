@@ -89,11 +89,11 @@ inner_limit() {
 # in_background [-o FILE] COMMAND...: COMMAND, which leads a process
 # group of its own (a timeout; a stage, which starts itself again under
 # one), run in the background while this shell waits for it, its output
-# and errors to FILE with -o; its status.  A signal to
-# this shell does not reach that group, so the traps below pass it on,
-# wait for COMMAND to end, then exit (with the EXIT trap).  sh runs a trap
-# only between two commands, once its foreground command has ended, hence
-# the background: wait is a command that a signal ends.
+# and errors to FILE with -o; its status.  A signal to this shell does not
+# reach that group, so the traps below pass it on, wait for COMMAND to
+# end, then exit (with the EXIT trap).  sh runs a trap only between two
+# commands, once its foreground command has ended, hence the background:
+# wait is a command that a signal ends.
 #
 # A signal may come at any moment:
 # - after COMMAND has started and before its pid is saved: the trap then
@@ -413,7 +413,6 @@ run_once() {
   shift
   run_status=0
   within "$run_limit" env -C "$run_dir" "$@" || run_status=$?
-  [ "$run_status" -ne 124 ] || return 1  # within has said so
   [ "$run_status" -eq 1 ] || { echo "status $run_status from $* in $run_dir"; return 1; }
 }
 
