@@ -1,4 +1,5 @@
-# Shared by the CI stages, which run from the top of the tree.
+# Shared by the CI stages, which run from the top of the tree, and by
+# .ci/run.
 
 # Time limits, in seconds: of one run of the tool (natively, under an
 # emulator or under Wine), of a whole program of tests under an emulator
@@ -15,21 +16,25 @@ test_limit=300
 inner_grace=10
 stop_reserve=30
 # A stage past its limit is killed this long after the signal, whatever
-# it does then; .ci/run keeps as much of its own time for it.
+# it does then; .ci/run, which reads it from here, keeps as much of the
+# run's time for it.
 stage_grace=30
 
 # stage_time_limit SECONDS: the stage starts again under timeout(1), which
 # signals it, and every program in its process group, once SECONDS have
 # passed; a stage still there stage_grace seconds later is killed.  Under
 # .ci/run, SECONDS are cut to what the run has left of its own limit
-# (DMATRIX_CI_RUN_DEADLINE), less that grace.  The stage's deadline
+# (DMATRIX_CI_RUN_DEADLINE), less that grace, and the moment its timeout
+# fires and its limit are left in the run's folder (stage-time), so that
+# .ci/run can tell a stage whose time ran out from one that failed with
+# the status of a timeout.  The stage's deadline
 # (DMATRIX_CI_STAGE_DEADLINE, in seconds since the epoch) bounds every
 # inner limit.  The stage reads nothing from the terminal (a program of a
 # background group that did would stop).  Under its timeout the stage
-# gets a temporary folder of its own, TMPDIR, removed when it ends: what a
-# program stopped there leaves in it (the end-to-end tests' folders, say)
-# goes with it.  Called at the top of each stage, before anything else
-# runs.
+# gets a temporary folder of its own, TMPDIR (made in the TMPDIR it was
+# given, or /tmp), removed when it ends: what a program stopped there
+# leaves in it (the end-to-end tests' folders, say) goes with it.  Called
+# at the top of each stage, before anything else runs.
 #
 # DMATRIX_CI_CHECK_STAGE_LIMIT=SECONDS, for the check that a stage
 # stopped at its limit leaves nothing behind and nothing else: the
@@ -38,8 +43,11 @@ stage_grace=30
 # middle of whatever runs at that moment.
 stage_time_limit() {
   if [ -n "${DMATRIX_CI_STAGE_DEADLINE:-}" ]; then
-    stage_tmp=$(mktemp -d /tmp/dmatrix-stage-XXXXXX)
-    on_exit 'rm -rf "$stage_tmp"'
+    # The folder is removed on exit from the moment it has a name: a
+    # signal's trap runs between two commands, never inside one.
+    stage_tmp=""
+    on_exit '[ -z "$stage_tmp" ] || rm -rf "$stage_tmp"'
+    stage_tmp=$(mktemp -d -t dmatrix-stage-XXXXXX)
     TMPDIR=$stage_tmp
     export TMPDIR
     return 0
@@ -59,7 +67,11 @@ stage_time_limit() {
   echo "+ $0: time limit $stage_limit s"
   [ -z "${DMATRIX_CI_CHECK_STAGE_LIMIT:-}" ] ||
     echo "+ $0: ended after $DMATRIX_CI_CHECK_STAGE_LIMIT s all the same (DMATRIX_CI_CHECK_STAGE_LIMIT)"
-  exec timeout --kill-after="$stage_grace" "${DMATRIX_CI_CHECK_STAGE_LIMIT:-$stage_limit}" sh "$0" </dev/null
+  stage_timeout=${DMATRIX_CI_CHECK_STAGE_LIMIT:-$stage_limit}
+  if [ -n "${DMATRIX_CI_RUN_DIR:-}" ]; then
+    echo "$((now + stage_timeout)) $stage_timeout" > "$DMATRIX_CI_RUN_DIR/stage-time"
+  fi
+  exec timeout --kill-after="$stage_grace" "$stage_timeout" sh "$0" </dev/null
 }
 
 # inner_limit SECONDS: SECONDS, or what the stage has left before its
@@ -74,37 +86,146 @@ inner_limit() {
   if [ "$left" -lt "$1" ]; then echo "$left"; else echo "$1"; fi
 }
 
-# within SECONDS COMMAND...: COMMAND under timeout(1) within
-# inner_limit SECONDS; its status (124 when it ran out of its own time).
-# timeout leads a process group of its own, and ends the whole group once
-# its time is up: COMMAND's children with it.  The stage's signal does not
-# reach that group, so the stage passes it on (the traps below); and sh
-# runs a trap only once its foreground command has ended, so COMMAND runs
-# in the background while the stage waits for it.  A command cut short by
-# the stage's deadline ends the stage, with the status of a stage out of
-# time, its EXIT trap cleaning up; it says so on the stage's own output,
-# file 3, whatever the call's output goes to (a log, say), and which no
-# command inherits.
-exec 3>&1
-inner_pid=""
+# in_background [-o FILE] COMMAND...: COMMAND, which leads a process
+# group of its own (a timeout; a stage, which starts itself again under
+# one), run in the background while this shell waits for it, its output
+# and errors to FILE with -o; its status.  A signal to this shell does not
+# reach that group, so the traps below pass it on, wait for COMMAND to
+# end, then exit (with the EXIT trap).  sh runs a trap only between two
+# commands, once its foreground command has ended, hence the background:
+# wait is a command that a signal ends.
+#
+# A signal may come at any moment:
+# - after COMMAND has started and before its pid is saved: the trap then
+#   only notes it, and it is acted upon once the pid is saved;
+# - while COMMAND is still this shell's copy, between the fork and the
+#   start of its program: the copy still has this shell's handler for a
+#   trapped signal, and would take a TERM as noted, then lose it.  So
+#   COMMAND is stopped with SIGALRM, which no trap here takes: the copy
+#   ends, before anything is started; a stage's shell, before it has
+#   started anything either; and timeout, which takes SIGALRM as its time
+#   being up, signals its whole group (its command's children with it),
+#   and kills it after its grace.  Only COMMAND itself is sent SIGALRM,
+#   never its group, whose other programs would end without cleaning up.
+# A second signal while the first is acted upon changes nothing.
+#
+# DMATRIX_CI_CHECK_SIGNAL_GAP=NAME[:SECONDS], for the check of that moment
+# (.ci/check-signal-gap.sh): the script NAME (run, 35-win64.sh, ...) sends
+# itself TERM just after starting COMMAND, before saving its pid: at
+# once, or SECONDS later, when COMMAND is its own program; it says so,
+# with the time.
+background_pid=""
+background_starting=""
+background_signal=""
+background_ending=""
+in_background() {
+  background_starting=yes
+  background_out=""
+  if [ "$1" = -o ]; then
+    background_out=$2
+    shift 2
+  fi
+  planted_signal before "$1"
+  if [ -n "$background_out" ]; then
+    "$@" > "$background_out" 2>&1 &
+  else
+    "$@" &
+  fi
+  planted_signal after "$1"
+  background_pid=$!
+  background_starting=""
+  [ -z "$background_signal" ] || end_on_signal "$background_signal"
+  background_status=0
+  wait "$background_pid" || background_status=$?
+  background_pid=""
+  return "$background_status"
+}
+
+# planted_signal before|after COMMAND: DMATRIX_CI_CHECK_SIGNAL_GAP's TERM,
+# sent after COMMAND has started, and said, with the time: before the
+# start for a TERM at once, so that nothing comes between the start and
+# the signal; after the SECONDS otherwise.
+planted_signal() {
+  case ${DMATRIX_CI_CHECK_SIGNAL_GAP:-} in
+    "${0##*/}") planted_delay="" ;;
+    "${0##*/}":*) planted_delay=${DMATRIX_CI_CHECK_SIGNAL_GAP#*:} ;;
+    *) return 0 ;;
+  esac
+  if [ "$1" = before ]; then
+    [ -n "$planted_delay" ] ||
+      echo "+ ${0##*/}: TERM to itself at $(date +%s), at once after starting $2, before saving its pid"
+    return 0
+  fi
+  if [ -n "$planted_delay" ]; then
+    sleep "$planted_delay"
+    echo "+ ${0##*/}: TERM to itself at $(date +%s), $planted_delay s after starting $2, before saving its pid"
+  fi
+  kill -TERM $$
+}
+
+on_signal() {
+  [ -z "$background_ending" ] || return 0
+  if [ -n "$background_starting" ]; then
+    background_signal=$1
+  else
+    end_on_signal "$1"
+  fi
+}
+
+end_on_signal() {
+  background_ending=yes
+  if [ -n "$background_pid" ]; then
+    kill -ALRM "$background_pid" 2>/dev/null || true
+    wait "$background_pid" 2>/dev/null || true
+  fi
+  exit "$1"
+}
+trap 'on_signal 143' TERM
+trap 'on_signal 130' INT
+trap 'on_signal 129' HUP
+
+# within [-o FILE] SECONDS COMMAND...: COMMAND under timeout(1) within
+# inner_limit SECONDS, its output and errors to FILE with -o; its status
+# (124 when it ran out of its own time).  timeout leads a process group of
+# its own, and ends the whole group once its time is up: COMMAND's
+# children with it; it runs through in_background, so that a signal to the
+# stage ends it too.  What within says goes to the stage's own output,
+# whatever FILE is: a command that ran out of its own limit is named, with
+# its limit; one cut short by the stage's deadline ends the stage, saying
+# so, with the status of a stage out of time, its EXIT trap cleaning up.
+# Ran out means the limit's time has passed: timeout's statuses (124, or
+# 137 when it killed the command after the grace) are also those of a
+# command that ends with 124 itself, or is killed by another.
 within() {
+  within_out=""
+  if [ "$1" = -o ]; then
+    within_out=$2
+    shift 2
+  fi
   within_want=$1
   shift
   within_limit=$(inner_limit "$within_want")
-  timeout --kill-after="$inner_grace" "$within_limit" "$@" 3>&- &
-  inner_pid=$!
+  within_start=$(date +%s)
   within_status=0
-  wait "$inner_pid" || within_status=$?
-  inner_pid=""
-  if [ "$within_limit" -lt "$within_want" ] && { [ "$within_status" -eq 124 ] || [ "$within_status" -eq 137 ]; }; then
-    echo "$*: ended after $within_limit s, at the end of the stage's time" >&3
-    exit 124
+  if [ -n "$within_out" ]; then
+    in_background -o "$within_out" timeout --kill-after="$inner_grace" "$within_limit" "$@" ||
+      within_status=$?
+  else
+    in_background timeout --kill-after="$inner_grace" "$within_limit" "$@" || within_status=$?
+  fi
+  if { [ "$within_status" -eq 124 ] || [ "$within_status" -eq 137 ]; } &&
+     [ $(( $(date +%s) - within_start )) -ge "$within_limit" ]; then
+    if [ "$within_limit" -lt "$within_want" ]; then
+      echo "$*: ended after $within_limit s, at the end of the stage's time"
+      exit 124
+    fi
+    echo "$*: not done within its time limit of $within_limit s"
   fi
   return "$within_status"
 }
 
 # on_exit COMMAND: COMMAND runs when the stage ends, however it ends (in
-# the EXIT trap, which a signal's trap below reaches through exit), before
+# the EXIT trap, which a signal's trap above reaches through exit), before
 # those added earlier: stopping the Wine server the stage started,
 # removing its folders or the package it installed.
 exit_commands=""
@@ -114,20 +235,6 @@ $exit_commands"
   # shellcheck disable=SC2064
   trap "$exit_commands" EXIT
 }
-
-# A signal ends the stage, and the command within() is waiting for, with
-# the group its timeout leads; the stage's EXIT trap then runs.  The outer
-# timeout reports a stage it ended as out of time, whatever status the
-# stage ends with.
-stop_inner() {
-  [ -n "$inner_pid" ] || return 0
-  kill -TERM "$inner_pid" 2>/dev/null || true
-  wait "$inner_pid" 2>/dev/null || true
-  inner_pid=""
-}
-trap 'stop_inner; exit 143' TERM
-trap 'stop_inner; exit 130' INT
-trap 'stop_inner; exit 129' HUP
 
 # need_packages PACKAGE...: installs the Debian packages not installed.  A
 # package counts as present only in dpkg's state "installed" (one removed
@@ -139,7 +246,8 @@ trap 'stop_inner; exit 129' HUP
 # interrupted one left half done (an apt-get install refuses to start
 # until then) and the lists are read again.  Another apt-get or dpkg
 # working on the same machine is waited for, up to five minutes for each
-# lock (apt_update, apt_install).
+# lock (apt_update, apt_install).  The time each install took, the lists'
+# update with it, is logged.
 need_packages() {
   missing=""
   for pkg in "$@"; do
@@ -150,15 +258,21 @@ need_packages() {
   done
   [ -z "$missing" ] && return 0
   echo "+ install:$missing"
-  apt_lists_updated || apt_update || echo "apt-get update failed: installing from the lists as they are"
+  install_start=$(date +%s)
   # shellcheck disable=SC2086
-  apt_install $missing && return 0
+  install_missing $missing ||
+    { echo "+ install failed after $(( $(date +%s) - install_start )) s"; return 1; }
+  echo "+ installed in $(( $(date +%s) - install_start )) s:$missing"
+}
+
+install_missing() {
+  apt_lists_updated || apt_update || echo "apt-get update failed: installing from the lists as they are"
+  apt_install "$@" && return 0
   echo "apt-get install failed: in $apt_pause s, finishing dpkg's interrupted work, updating the lists and trying once more"
   sleep "$apt_pause"
   dpkg --configure -a || true
   apt_update || true
-  # shellcheck disable=SC2086
-  apt_install $missing
+  apt_install "$@"
 }
 
 apt_pause=10
@@ -177,6 +291,7 @@ apt_install() {
 # again is tried again.
 apt_update() {
   lock_waited=0
+  update_start=$(date +%s)
   until ! lists_locked && apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" update; do
     lists_locked || return 1  # failed for another reason
     [ "$lock_waited" -lt "$apt_lock_wait" ] ||
@@ -185,6 +300,7 @@ apt_update() {
     sleep 5
     lock_waited=$((lock_waited + 5))
   done
+  echo "+ package lists updated in $(( $(date +%s) - update_start )) s"
   apt_lists_done=yes
   if [ -n "${DMATRIX_CI_RUN_DIR:-}" ]; then : > "$DMATRIX_CI_RUN_DIR/apt-lists-updated"; fi
 }
@@ -297,7 +413,6 @@ run_once() {
   shift
   run_status=0
   within "$run_limit" env -C "$run_dir" "$@" || run_status=$?
-  [ "$run_status" -ne 124 ] || { echo "$* in $run_dir: not done after $run_limit s"; return 1; }
   [ "$run_status" -eq 1 ] || { echo "status $run_status from $* in $run_dir"; return 1; }
 }
 
@@ -443,13 +558,14 @@ check_hot_calls_32bit() {
 # wine_start ARCH LOADER SERVER: a Wine prefix of its own for win32 or
 # win64, removed at the end of the stage with the server it started.
 wine_start() {
+  wine_server=$3
+  WINEPREFIX=""
+  on_exit '[ -z "$WINEPREFIX" ] || { "$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }'
   WINEPREFIX=$(mktemp -d -t dmatrix-wine-XXXXXX)
   WINEARCH=$1
   WINEDEBUG=-all
   WINEDLLOVERRIDES="mscoree=;mshtml="  # no .NET or HTML engine offered
   export WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES
-  wine_server=$3
-  on_exit '"$wine_server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"'
   # The server, and the services wineboot starts, stay up until the end.
   # A server that leaves after a few idle seconds, as it does by default,
   # can meet a program starting just then, which fails ("wine client
@@ -457,9 +573,9 @@ wine_start() {
   # starts the services again, which keep its output open until they leave
   # in turn: whoever reads that output (ctest, a test of the messages)
   # waits for them.  Their own output goes to a log.
-  within 60 "$wine_server" -p >/dev/null 2>&1
+  within -o /dev/null 60 "$wine_server" -p
   echo "+ wineboot ($1)"
-  within 300 "$2" wineboot -i > "$WINEPREFIX/wineboot.log" 2>&1 ||
+  within -o "$WINEPREFIX/wineboot.log" 300 "$2" wineboot -i ||
     { cat "$WINEPREFIX/wineboot.log"; return 1; }
 }
 
@@ -683,8 +799,8 @@ unit_tests_all_ran() {
   report=$dir/unit-tests.xml
   rm -f "$report"
   status=0
-  within "$suite_limit" ctest --test-dir "$dir" -j 2 -LE exhaustive -E '_NOT_BUILT$' --no-tests=error \
-    --timeout "$(inner_limit "$test_limit")" --output-on-failure --output-junit "$(pwd)/$report" > "$log" 2>&1 ||
+  within -o "$log" "$suite_limit" ctest --test-dir "$dir" -j 2 -LE exhaustive -E '_NOT_BUILT$' --no-tests=error \
+    --timeout "$(inner_limit "$test_limit")" --output-on-failure --output-junit "$(pwd)/$report" ||
     status=$?
   # One line per test: its name, Passed or what else it was, and for a
   # skipped test the reason it gave for a path it cannot run.
