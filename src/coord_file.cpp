@@ -88,6 +88,17 @@ void keep_next(const source& in, const unsigned char* from, slip_place& first) {
   for (const unsigned char* p = from; p < in.end && first.next_count < 8; ++p) first.next[first.next_count++] = *p;
 }
 
+// A slip of `kind` in `value` at the byte at hand, the bytes after it kept.
+slip_place slip_here(const source& in, slip kind, std::int64_t value) {
+  slip_place at;
+  at.kind = kind;
+  at.value = value;
+  at.offset = offset_of(in);
+  at.byte = *in.cur;
+  keep_next(in, in.cur + 1, at);
+  return at;
+}
+
 // The first slip, in the text of `value`, whose read just took a value or
 // not (`took`).  Out of the way of the reads, which almost never come here.
 [[gnu::noinline, gnu::cold]] void note(const coord_file& f, reading_report& r, const scan_trace& t, bool took,
@@ -175,22 +186,7 @@ template <class T>
 void look_past_empty_header(coord_file& f, reading_report& r) {
   look_past(f);
   skip_space(f.in);
-  const int c = peek(f.in);
-  if (c < 0) return;
-  r.first.kind = slip::extra;
-  r.first.value = x_value(0);
-  r.first.offset = offset_of(f.in);
-  r.first.byte = c;
-  keep_next(f.in, f.in.cur + 1, r.first);
-}
-
-// The next byte of a look past the last value, taken from the data at
-// hand or, when that is used up, from a refill; -1 where none is had.
-// Every byte such a look needs comes through here.
-int look_byte(coord_file& f) {
-  source& in = f.in;
-  if (in.cur != in.end) return *in.cur;
-  return peek(in);
+  if (peek(f.in) >= 0) r.first = slip_here(f.in, slip::extra, x_value(0));
 }
 
 // After the n-th point nothing more is read into the arrays, but the next
@@ -204,26 +200,21 @@ void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
   look_past(f);
   source& in = f.in;
   bool line_start = false;
-  int c = look_byte(f);
-  for (; c >= 0 && is_space(c); c = look_byte(f)) {
+  int c = peek(in);
+  for (; c >= 0 && is_space(c); c = peek(in)) {
     if (c == '\n' || c == '\r') line_start = true;
     ++in.cur;
   }
   if (c < 0) return;
-  slip_place seen;
-  seen.kind = slip::surplus;
-  seen.value = x_value(n);
-  seen.offset = offset_of(in);
-  seen.byte = c;
+  slip_place seen = slip_here(in, slip::surplus, x_value(n));
   seen.line_start = line_start;
-  keep_next(in, in.cur + 1, seen);
   if (c == '+' || c == '-') {
     ++in.cur;
-    c = look_byte(f);
+    c = peek(in);
   }
   if (c == '.') {
     ++in.cur;
-    c = look_byte(f);
+    c = peek(in);
   }
   if (c >= '0' && c <= '9') r.first = seen;
 }

@@ -55,6 +55,13 @@ bool groups_thousands(const slip_place& first) {
          (first.next[3] == '.' || first.next[3] == ',');
 }
 
+// Whether the text at the slip is an exponent with no mantissa before it
+// (`e5`, `E-3`, a bare `e` at the end of the data), not a word.
+bool exponent_first(const slip_place& first) {
+  return (first.byte == 'e' || first.byte == 'E') &&
+         (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' || first.next[0] == '-');
+}
+
 // Whether the word at the slip is nan or inf (or infinity) alone, with
 // no word after it: a value written so, not a title like "NaN values" or
 // "Infos".
@@ -79,9 +86,7 @@ bool names_at(const slip_place& first) {
   const int c = first.byte;
   // The first byte of a UTF-8 letter of the Latin-1 range counts too.
   if (is_letter(c) || (c == 0xC3 && first.next_count > 0 && first.next[0] >= 0x80 && first.next[0] <= 0xBF)) {
-    if ((c == 'e' || c == 'E') && (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' ||
-                                   first.next[0] == '-'))
-      return false;
+    if (exponent_first(first)) return false;
     return !lone_nan_inf(first);
   }
   if (c == ',' || c == '"' || c == '\'') {
@@ -185,9 +190,7 @@ std::string_view hint(const slip_place& first) {
        ((first.next[0] == '+' || first.next[0] == '-') && first.next_count > 1 && is_digit(first.next[1]))))
     return hint_fortran;
   if (header_int && (c == '.' || c == 'e' || c == 'E')) return hint_header_ints;
-  if (first.kind == slip::failed && (c == 'e' || c == 'E') &&
-      (first.next_count == 0 || is_digit(first.next[0]) || first.next[0] == '+' || first.next[0] == '-'))
-    return hint_exponent;
+  if (first.kind == slip::failed && exponent_first(first)) return hint_exponent;
   return {};
 }
 
