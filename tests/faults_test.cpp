@@ -235,6 +235,53 @@ TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
   EXPECT_EQ(tight.run.dmatrix, free_run.run.dmatrix);
 }
 
+// Under any address-space limit the run ends with status 1 and either the
+// memory message or the whole file, never by a crash that says nothing:
+// every limit, a page apart, from the least at which the program starts
+// (127 below it, the loader's) to where the file is written at each.
+TEST(Faults, EveryAddressLimitGivesTheFileOrTheMemoryMessage) {
+  if (!wrapper.empty()) GTEST_SKIP() << "resource limits do not pass through the wrapper";
+#ifdef DMATRIX_SANITIZED
+  GTEST_SKIP() << "a sanitized binary reserves terabytes of shadow memory and cannot start under an address limit";
+#endif
+  folder f;
+  const std::string coord = spread_points(300);
+  spit(f.path / "coord.txt", coord);
+  const std::string memory = console("\n >>> Memoria insuficiente para cx[300].");
+  const std::string memory_cy = console("\n >>> Memoria insuficiente para cy[300].");
+  const auto run_at = [&](rlim_t limit) {
+    fs::remove(f.path / "dmatrix.txt");
+    return run_limited(f.path, {.address = limit}).run;
+  };
+  const outcome free_run = run_at(0);
+  ASSERT_EQ(free_run.status, 1);
+  ASSERT_EQ(free_run.out, "");
+  ASSERT_TRUE(free_run.dmatrix.has_value());
+  const std::string whole = *free_run.dmatrix;
+  // The least limit at which the program starts.
+  rlim_t low = 1 << 20, high = rlim_t{1} << 30;
+  while (high - low > 4096) {
+    const rlim_t mid = low + (high - low) / 2;
+    (run_at(mid).status == 127 ? low : high) = mid;
+  }
+  // Up from there, a page at a time, until the file has been written at
+  // 16 limits in a row.
+  int in_a_row = 0;
+  for (rlim_t limit = high; in_a_row < 16 && limit < high + (rlim_t{64} << 20); limit += 4096) {
+    const outcome o = run_at(limit);
+    EXPECT_EQ(o.status, 1) << limit;
+    if (o.out.empty()) {
+      EXPECT_TRUE(o.dmatrix == whole) << limit << ": dmatrix.txt not the whole file";
+      ++in_a_row;
+    } else {
+      EXPECT_TRUE(o.out == memory || o.out == memory_cy) << limit << ": " << o.out;
+      EXPECT_FALSE(o.dmatrix.has_value()) << limit;
+      in_a_row = 0;
+    }
+  }
+  EXPECT_EQ(in_a_row, 16) << "no limit of the range let the run write its file";
+}
+
 TEST(Faults, DevicesAsCoordFile) {
   // An endless stream of bytes that are no numbers stops the first read
   // at once: the run does not wait for the stream to end.

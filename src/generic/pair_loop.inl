@@ -262,8 +262,18 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     widen(cx, widened, n);
     widen(cy, widened + stride, n);
   }
-  // Not value-initialized: the blocks' arrays are filled as they go.
-  blocks s;
+  // In static storage, not on the stack: some 150 KiB, which a tight
+  // stack or address-space limit could refuse only by ending the run
+  // with a crash, nothing said.  Its arrays are filled as they go; what
+  // it counts starts afresh for each run.
+  static blocks s;
+  s.i = 0;
+  s.j = 1;
+  s.len[0] = 0;
+  s.len[1] = 0;
+  s.chained = 0;
+  s.spilled = 0;
+  s.failing = -1;
   s.n = n;
   s.cx = cx;
   s.cy = cy;
