@@ -23,6 +23,7 @@
 #     characters, whatever the version, and name no file that their
 #     archive does not hold (but for the files a run reads and writes);
 #   - the words that BIN --help glosses are words of the program's texts,
+#     every kind of notice and every bound of the room warning among them,
 #     and the manual page glosses them the same;
 #   - the README's quick start fetches the package lists before it
 #     installs a package;
@@ -422,6 +423,15 @@ if(at LESS 0)
   string(APPEND problems "  ${BIN} --help: no English of the messages' words (\"In English:\")\n")
 else()
   past(help "In English:\n")
+  # Each kind of notice and each bound of the room warning has its words
+  # glossed.
+  foreach(words "mal formado" "incompleto" "com valor fora do alcance" "mais numeros que"
+                "livres no disco" "o maior arquivo que" "limite de tamanho de arquivo")
+    string(FIND "${help}" "${words}" glossed)
+    if(glossed LESS 0)
+      string(APPEND problems "  ${BIN} --help: no English of \"${words}\"\n")
+    endif()
+  endforeach()
   while(help MATCHES "^  ([^\n]*[^ \n])  +([^ \n][^\n]*)\n")
     set(portuguese "${CMAKE_MATCH_1}")
     set(english "${CMAKE_MATCH_2}")
