@@ -136,6 +136,12 @@ struct blocks {
   int failing = -1;
 };
 
+// The blocks of the run, in static storage rather than on the stack: some
+// 150 KiB, which a tight stack or address-space limit could refuse only
+// by ending the run with a crash, nothing said.  At namespace scope, so
+// that it is set up before main and its use needs no guard.
+blocks block_state;
+
 // The lanes `left` of block b's squares [k, k+16) that the fast root
 // leaves, up to the first that is not a number (the run ends there).  Out
 // of line: the loop of squares then keeps its own values in registers.
@@ -262,11 +268,9 @@ void pair_loop(dmatrix_file& out, std::int32_t n, const float* cx, const float* 
     widen(cx, widened, n);
     widen(cy, widened + stride, n);
   }
-  // In static storage, not on the stack: some 150 KiB, which a tight
-  // stack or address-space limit could refuse only by ending the run
-  // with a crash, nothing said.  Its arrays are filled as they go; what
-  // it counts starts afresh for each run.
-  static blocks s;
+  // What it counts starts afresh for each run; its arrays are filled as
+  // they go.
+  blocks& s = block_state;
   s.i = 0;
   s.j = 1;
   s.len[0] = 0;
