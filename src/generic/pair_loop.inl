@@ -120,27 +120,31 @@ struct blocks {
   const float* cy;
   const double* widened;
   std::size_t stride;  // from the x to the y coordinates in `widened`
-  std::int32_t i = 0, j = 1;
+  std::int32_t i, j;
   alignas(64) double window[2][block];
   alignas(64) float sq[2][block];
   alignas(64) float root[2][block];
-  int len[2] = {0, 0};
+  int len[2];
   // The iteration on the lanes the fast root leaves: the first
   // chained_most of a block in two chains, the rest spilled; and the first
   // square that is not a number, where the run ends.
   plain_state chain[2];
   int chain_at[chained_most];
-  int chained = 0;
+  int chained;
   int spill[block];
-  int spilled = 0;
-  int failing = -1;
+  int spilled;
+  int failing;
 };
 
 // The blocks of the run, in static storage rather than on the stack: some
 // 150 KiB, which a tight stack or address-space limit could refuse only
-// by ending the run with a crash, nothing said.  At namespace scope, so
-// that it is set up before main and its use needs no guard.
+// by ending the run with a crash, nothing said.  No member has an
+// initializer: the state is zeroed with the program's image, not set up
+// by code at start, which would run this family's instructions before
+// the processor has been asked whether it has them; the pair loop sets
+// what it counts.
 blocks block_state;
+static_assert(std::is_trivially_default_constructible_v<blocks>);
 
 // The lanes `left` of block b's squares [k, k+16) that the fast root
 // leaves, up to the first that is not a number (the run ends there).  Out

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "haswell/distance_field.hpp"
 #include "haswell/sqrt_lanes.hpp"

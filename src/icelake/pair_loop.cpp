@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "icelake/distance_field.hpp"
 #include "icelake/sqrt_lanes.hpp"
