@@ -58,6 +58,7 @@ enum class slip : unsigned char {
   surplus,         // a number follows the n-th point
   infinite,        // a real whose text is a finite number, read as an infinity
   negative_count,  // the count was read as a negative number
+  wrapped,         // the count or the header's integer does not fit 32 bits, and wrapped
 };
 
 // Whether the slip lies in the text, as all do but those of a value
@@ -65,7 +66,12 @@ enum class slip : unsigned char {
 // infinity, a negative count): after those the reads that follow begin
 // where they should, after the others they may take their values from
 // the wrong places.
-inline bool in_text(slip kind) { return kind != slip::infinite && kind != slip::negative_count; }
+inline bool in_text(slip kind) {
+  return kind != slip::infinite && kind != slip::negative_count && kind != slip::wrapped;
+}
+
+// The most of a line kept for a slip's hint.
+inline constexpr std::uint32_t max_line_text = 4096;
 
 // That place.  `offset` is where the value's text begins to be wrong: for
 // a sign, point or exponent marker used up with no digit after it, that
@@ -83,6 +89,17 @@ struct slip_place {
   data_end end = data_end::open;  // how the data ended, for slip::ended
   bool line_start = false;        // for slip::surplus: a line ends between the last point and it
   float became = 0.0f;            // what the real became, for slip::infinite
+  std::int32_t became_int = 0;    // what the integer became, for slip::wrapped
+  std::uint64_t length = 0;       // bytes of the value's token, for a slip of a whole text
+  // Where the data ended, for slip::ended: the offset just past the last
+  // value's token, so that the last value's line can be named.
+  std::uint64_t last_value_end = 0;
+  // The line the slip stands on, from its first byte to its end, as far
+  // as max_line_text bytes hold it; the hints are chosen from it alone.
+  unsigned char text[max_line_text] = {};
+  std::uint32_t text_size = 0;
+  std::uint32_t at = 0;     // index in `text` of the byte at `offset`
+  bool text_whole = false;  // the line's end, or the data's, is within `text`
   unsigned char next[8] = {};
   int next_count = 0;
 };
@@ -99,6 +116,40 @@ struct line_view {
   std::uint64_t end = 0;   // offset of its line end, when known
 };
 
+// The layout of the lines of coord.txt, judged from the values (numbers)
+// counted on every line the reads went through: a header line of three
+// values, then one point a line, is how every writer of the file lays it
+// out.  The values are paired two by two in order whatever the lines;
+// the layout only changes what is said.
+enum class layout : unsigned char {
+  usual,       // a header line of three values, then one point a line
+  five,        // lines of five values: a matrix written by columns (R's write())
+  transposed,  // one long line for each coordinate: a transposed array
+  three,       // lines of three values: x y z
+  index,       // lines of three values whose first counts 0, 1, 2 or 1, 2, 3
+  lone,        // a line of one value among lines of two: a point missing a value
+  other,       // lines of another count
+};
+struct layout_report {
+  layout kind = layout::usual;
+  std::uint64_t line = 0;    // the first line that breaks the layout, from 1
+  std::uint64_t values = 0;  // the values that line holds
+  std::uint64_t offset = 0;  // the offset of that line's first byte
+};
+
+// How far the points lie from the origin against their extent: single
+// precision holds a coordinate to `step_now` (the spacing of floats at
+// the largest magnitude), and would hold it to `step_after` once their
+// minimum (`min_x`, `min_y`) is subtracted.  `far` when that is 256
+// times finer or more and some coordinate lies beyond 1000.
+struct origin_report {
+  bool far = false;
+  float step_now = 0.0f;
+  float step_after = 0.0f;
+  float min_x = 0.0f;
+  float min_y = 0.0f;
+};
+
 // Everything reading coord.txt did, in one report: the values taken, the
 // first slip and what the reads after it did.  The reads themselves
 // go on as they would without it.
@@ -112,6 +163,11 @@ struct reading_report {
   bool next_took = false;  // the first such read took a value
   bool went_on = false;    // one such read took a value
   line_view lines[3];      // the first three lines that hold a token
+  layout_report lines_layout;
+  // For a count the arrays cannot be had for: the values the file holds
+  // after the header, counted as the reads would take them.
+  bool values_counted = false;
+  std::uint64_t values_after_header = 0;
 };
 
 // The header "%d %d %f", then the n points "%f %f" into cx and cy.  A
