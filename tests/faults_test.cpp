@@ -132,13 +132,17 @@ TEST(Faults, ClosedConsoleWritesNothingIntoTheFile) {
 
 // A failure message that standard output cannot take (a full disk, a
 // pipe whose reader has gone, a descriptor not open for writing, one the
-// caller closed, which the run holds with /dev/null) is written on
-// standard error too, which is another file here; standard output gets
-// what it always did.  One that standard output takes is not.
+// caller closed, which the run holds with /dev/null), or takes only a
+// part of (the file-size limit reached in the middle of it), is written
+// on standard error too, which is another file here; standard output
+// gets what it always did.  One that standard output takes is not.
 TEST(Faults, MessageStandardOutputCannotTake) {
   if (!wrapper.empty()) GTEST_SKIP() << "the descriptors do not pass through the wrapper";
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  enum class out_kind { file, full, gone_reader, read_only, closed };
+  enum class out_kind { file, full, gone_reader, read_only, closed, cut };
+  // A standard output 12 bytes short of its file-size limit.
+  const std::string before_cut(500, '.');
+  constexpr rlim_t cut_limit = 512;
   const struct {
     const char* name;
     out_kind kind;
@@ -148,6 +152,7 @@ TEST(Faults, MessageStandardOutputCannotTake) {
       {"a pipe whose reader has gone", out_kind::gone_reader},
       {"a descriptor open for reading only", out_kind::read_only},
       {"closed by the caller", out_kind::closed},
+      {"cut by the file-size limit", out_kind::cut},
   };
   for (const auto& c : cases) {
     folder f;  // no coord.txt: the run fails at once
@@ -177,6 +182,14 @@ TEST(Faults, MessageStandardOutputCannotTake) {
         }
         case out_kind::closed:
           break;
+        case out_kind::cut: {
+          out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          const struct rlimit limit = {cut_limit, cut_limit};
+          if (out < 0 || write(out, before_cut.data(), before_cut.size()) != 500 ||
+              setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+          break;
+        }
       }
       if (c.kind == out_kind::closed) {
         close(1);
@@ -191,6 +204,8 @@ TEST(Faults, MessageStandardOutputCannotTake) {
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << c.name << ": " << raw;
     const bool taken = c.kind == out_kind::file;
     if (taken) EXPECT_EQ(slurp(f.path / ".stdout"), open_message) << c.name;
+    if (c.kind == out_kind::cut)
+      EXPECT_EQ(slurp(f.path / ".stdout"), before_cut + open_message.substr(0, cut_limit - 500)) << c.name;
     EXPECT_EQ(slurp(f.path / ".stderr"), taken ? "" : open_message) << c.name;
     EXPECT_FALSE(fs::exists(f.path / "dmatrix.txt")) << c.name;
   }
