@@ -76,7 +76,7 @@ inline const bool under_wine = wrapper.find("wine") != std::string::npos;
 inline std::string without_wine_lines(const std::string& err) {
   if (!under_wine) return err;
   static const std::regex wine_line(
-      R"(( *[0-9]+\.[0-9]{3}:)?([0-9a-f]{4,}:){1,2}(fixme|err):[a-z0-9_]+:[^ \n]+ [^\n]*\n)");
+      R"(( *[0-9]+\.[0-9]{3}:)?([0-9a-f]{4,}:){1,2}(fixme|err):[a-z0-9_]+:[^ \n]+( [^\n]*)?\n)");
   std::string kept;
   for (std::size_t at = 0; at < err.size();) {
     const std::size_t end = err.find('\n', at);
