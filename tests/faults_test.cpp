@@ -78,10 +78,8 @@ TEST(Faults, ReadErrorsEndTheData) {
   const outcome o = run_in(f.path);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  if (wrapper.empty()) {
-    EXPECT_EQ(o.err, "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; n nao pode ser "
-                     "lido: a leitura do arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n");
-  }
+  EXPECT_EQ(o.err, console("\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; n nao pode "
+                           "ser lido: a leitura do arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n"));
   EXPECT_EQ(o.dmatrix, "0 0       0.000\r\n");
 }
 
@@ -364,7 +362,7 @@ TEST(Faults, FifoWhoseWriterStaysOpen) {
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.out, "") << c.name;
     EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
-    if (wrapper.empty()) EXPECT_EQ(o.err, c.notice) << c.name;
+    EXPECT_EQ(o.err, console(c.notice)) << c.name;
   }
 }
 
