@@ -56,11 +56,11 @@ void warn(std::string_view text) {
   put_stderr(text);
 }
 
-// Only a write that went through is never copied.  One that failed on
-// the file that standard error is too put nothing there (standard output
-// opened on it for reading only), so the copy is the one message; or a
-// part, cut by the file itself (a full disk, a file-size limit, a reader
-// gone), which then refuses the copy as well.
+// A message that standard output took whole is never copied.  One whose
+// write failed on the file that standard error is too put nothing there
+// (standard output opened on it for reading only), so the copy is the one
+// message; or it put a part there, cut by the file itself (a full disk, a
+// file-size limit, a reader gone), which then refuses the copy as well.
 void fail(std::string_view text) {
   erase_line();
   if (stdout_closed || !put_stdout(text)) put_stderr(text);

@@ -536,6 +536,12 @@ TEST(Run, SquaredDistanceThatIsNotANumber) {
                            "o x do ponto 1 e grande demais para a precisao simples na linha 3, coluna 1, e foi lido "
                            "como +infinito. Os valores nao lidos valem 0.\n"));
   EXPECT_EQ(o.dmatrix, "3 0       0.000\r\n    -1.#IND0\r\n    -1.#IND0\r\n");
+  // Both streams in one file: the notice there as soon as it is said,
+  // before the message.
+  folder f;
+  spit(f.path / "coord.txt", "3 0 0\n0 0\n1e39 0\n1e39 1\n");
+  EXPECT_EQ(run_with_streams(f.path, "> log 2>&1"), 1);
+  EXPECT_EQ(without_wine_lines(slurp(f.path / "log")), o.err + o.out);
 }
 
 TEST(Run, KeepsNoDiskBlocksPastTheFileEnd) {
