@@ -1,13 +1,13 @@
 #include "fail.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include <io.h>
 #else
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,32 +20,31 @@ namespace {
 // Whether the caller left standard output closed, now held by /dev/null.
 bool stdout_closed = false;
 
-// Whether standard error is another file than standard output, one that
-// may take what standard output could not; no when it is not open.
-bool stderr_elsewhere() {
+// One write on standard output's descriptor: the bytes it took, or -1.
+long write_stdout(const char* bytes, std::size_t size) {
 #if defined(_WIN32)
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return true;
-  if (out == err) return false;
-  // A process has one console: two handles that are consoles are it.
-  DWORD mode = 0;
-  if (GetConsoleMode(out, &mode) != 0 && GetConsoleMode(err, &mode) != 0) return false;
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  if (GetFileInformationByHandle(out, &a) != 0 && GetFileInformationByHandle(err, &b) != 0) {
-    return a.dwVolumeSerialNumber != b.dwVolumeSerialNumber ||
-           a.nFileIndexHigh != b.nFileIndexHigh || a.nFileIndexLow != b.nFileIndexLow;
-  }
-  return true;  // a pipe, say: nothing tells whether the two are one
+  return _write(1, bytes, static_cast<unsigned>(size));
 #else
-  struct stat out {};
-  struct stat err {};
-  if (fstat(STDERR_FILENO, &err) != 0) return false;
-  if (fstat(STDOUT_FILENO, &out) != 0) return true;
-  return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+  return static_cast<long>(write(STDOUT_FILENO, bytes, size));
 #endif
+}
+
+// Writes `text` on standard output's descriptor itself, not through the
+// stream: whether all of it went through is then known, and nothing is
+// left in a buffer for the exit path to try again after the copy on
+// standard error.  On Windows the descriptor is in text mode, and each
+// "\n" goes out as CR LF, as through the stream.
+bool put_stdout(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const long put = write_stdout(text.data() + done, text.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -57,13 +56,14 @@ void warn(std::string_view text) {
   put_stderr(text);
 }
 
+// A message that standard output took whole is never copied.  One whose
+// write failed on the file that standard error is too put nothing there
+// (standard output opened on it for reading only), so the copy is the one
+// message; or it put a part there, cut by the file itself (a full disk, a
+// file-size limit, a reader gone), which then refuses the copy as well.
 void fail(std::string_view text) {
   erase_line();
-  // Written out here rather than by the exit path, so that a failure to
-  // write it is seen.
-  const bool taken = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                     std::fflush(stdout) == 0 && !stdout_closed;
-  if (!taken && stderr_elsewhere()) put_stderr(text);
+  if (stdout_closed || !put_stdout(text)) put_stderr(text);
   std::exit(1);
 }
 

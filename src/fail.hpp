@@ -140,9 +140,9 @@ void warn(std::string_view text);
 
 // Prints `text` on standard output, on a line of its own, and ends the
 // process (status 1) through the standard exit path, which flushes every
-// open stream.  When standard output cannot take it (a full disk, a pipe
-// whose reader has gone, a descriptor closed or not open for writing), it
-// is printed on standard error too, unless that is the same file: a
+// open stream.  When standard output does not take all of it (a full
+// disk, a pipe whose reader has gone, a descriptor closed or not open for
+// writing), it is printed on standard error too, whatever file that is: a
 // caller that finds standard output empty would take the run for a
 // success.
 [[noreturn]] void fail(std::string_view text);

@@ -101,7 +101,7 @@ std::uint64_t in_bytes(std::uint64_t blocks, std::uint64_t unit) {
 
 }  // namespace
 
-room_facts room_facts_of(std::FILE* file) {
+room_facts room_facts_of(std::FILE* file, [[maybe_unused]] std::uint64_t need) {
   room_facts facts;
 #if defined(_WIN32)
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -114,7 +114,11 @@ room_facts room_facts_of(std::FILE* file) {
     facts.free_root = caller.QuadPart;
   }
   // The file system of the volume that holds the working folder (which
-  // may be mounted in a folder of another), by its name.
+  // may be mounted in a folder of another), by its name; asked only of a
+  // file that FAT's bound can stop, for the question is not always a
+  // silent one: Wine answers it for a folder of its Z: drive with a line
+  // of its own on standard error.
+  if (need <= fat_largest) return facts;
   wchar_t volume[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
   if (GetVolumePathNameW(L".", volume, MAX_PATH + 1) != 0 &&
@@ -227,7 +231,7 @@ void put_no_room(text_builder& t, std::uint64_t need, const room_facts& facts) {
 void tell_if_no_room(const dmatrix_file& f) {
   char text[max_room_text];
   text_builder t = build_in(text);
-  put_no_room(t, f.expected, room_facts_of(f.file));
+  put_no_room(t, f.expected, room_facts_of(f.file, f.expected));
   if (t.size != 0) warn(t.text());
 }
 

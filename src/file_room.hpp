@@ -50,9 +50,12 @@ struct room_facts {
   char fs_name[16] = {};
 };
 
-// Asks the system about `file` (dmatrix.txt, in the working folder).
-// Nothing is known of a file that is no plain file on a disk.
-room_facts room_facts_of(std::FILE* file);
+// Asks the system about `file` (dmatrix.txt, in the working folder),
+// which will hold at least `need` bytes; what cannot change the warning
+// for that size is not asked (on Windows, the file system's name of a
+// file that fits 4 GiB - 1).  Nothing is known of a file that is no plain
+// file on a disk.
+room_facts room_facts_of(std::FILE* file, std::uint64_t need);
 
 // The warning for a file of at least `need` bytes where the system says
 // `facts`; nothing when the file fits every bound, to the byte.

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -70,18 +71,26 @@ constexpr const char usage[] =
     "See the manual page dmatrix(1).\n";
 #endif
 
-// Whether the one argument asks for help or the version rather than a run;
-// prints the answer if so.
-bool answered(const char* arg) {
+// Answers the one argument when it asks for help or the version, and
+// ends the process: with status 0 when every write of the answer went
+// through, 1 when one failed (a full device, a reader gone), so that a
+// caller that keeps the text knows it has not got it.  A write can fail
+// inside fputs while fputs reports success (the Windows runtime writes to
+// a device at once, through a buffer of the call's own), and fflush then
+// has nothing left to fail on: the stream's error flag keeps every
+// failure.  Returns, having printed nothing, for any other argument.
+void answer(const char* arg) {
+  const char* text = nullptr;
   if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "/?") == 0) {
-    std::fputs(usage, stdout);
-    return true;
+    text = usage;
+  } else if (std::strcmp(arg, "--version") == 0) {
+    text = "dmatrix " DMATRIX_VERSION "\n";
+  } else {
+    return;
   }
-  if (std::strcmp(arg, "--version") == 0) {
-    std::fputs("dmatrix " DMATRIX_VERSION "\n", stdout);
-    return true;
-  }
-  return false;
+  const bool put =
+      std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  std::exit(put ? 0 : 1);
 }
 
 #if defined(_WIN32)
@@ -127,8 +136,10 @@ void erase_on(int sig) {
 // status is 1 after every run, a successful one included: callers rely on
 // it.
 int main(int argc, char** argv) {
+  // The answer opens no file, and a standard output that the caller
+  // closed then fails its write, as it must, instead of taking /dev/null.
+  if (argc == 2) answer(argv[1]);
   dmatrix::hold_standard_descriptors();
-  if (argc == 2 && answered(argv[1])) return std::fflush(stdout) == 0 ? 0 : 1;
 #ifdef SIGXFSZ
   // Past a file-size limit a write then fails, and is reported as a full
   // disk is, instead of the signal ending the run without a word.

@@ -88,8 +88,12 @@ void put_stderr(std::string_view text) {
   sigaddset(&ttou, SIGTTOU);
   const bool held = sigprocmask(SIG_BLOCK, &ttou, &before) == 0;
 #endif
+  // Flushed at once: the Windows C runtime buffers a standard error that
+  // is a file or a pipe, which would then hold every notice until the run
+  // ends, and show it after a failure message said later.
   const std::size_t put = std::fwrite(text.data(), 1, text.size(), stderr);
   (void)put;
+  std::fflush(stderr);
 #if !defined(_WIN32)
   if (held) sigprocmask(SIG_SETMASK, &before, nullptr);
 #endif

@@ -15,7 +15,8 @@ namespace dmatrix {
 // Whether standard error is a terminal; asked once, then remembered.
 bool stderr_terminal();
 
-// Writes `text` on standard error, whether it can be written or not.  The
+// Writes `text` on standard error, whether it can be written or not, and
+// at once: it reaches a file or a pipe before anything said later.  The
 // terminal's job control never stops the run for it: a job in the
 // background whose terminal stops the jobs that write to it (stty tostop)
 // has its write go through instead, SIGTTOU held back while it is made.

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -61,6 +62,31 @@ inline bool pe32(const std::string& name) {
 }
 
 inline const bool win32_binary = windows_binary && pe32(binary);
+
+// Wine writes lines of its own on standard error, between the program's:
+// those of its debug channels (a fixme or an err, where WINEDEBUG lets
+// them through), "0024:fixme:ntdll:NtQuerySystemInformation info_class
+// ...", after a time and a process id where WINEDEBUG asks for them.  A
+// test reads standard error without them, each left out by that exact
+// form, and only under Wine.  The line Wine writes where the program asks
+// the name of a volume whose label it cannot read stays in: the program
+// asks only for a file that may pass 4 GiB - 1, which no test writes.
+inline const bool under_wine = wrapper.find("wine") != std::string::npos;
+
+inline std::string without_wine_lines(const std::string& err) {
+  if (!under_wine) return err;
+  static const std::regex wine_line(
+      R"(( *[0-9]+\.[0-9]{3}:)?([0-9a-f]{4,}:){1,2}(fixme|err):[a-z0-9_]+:[^ \n]+( [^\n]*)?\n)");
+  std::string kept;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = err.find('\n', at);
+    const std::size_t next = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(at, next - at);
+    if (!std::regex_match(line, wine_line)) kept += line;
+    at = next;
+  }
+  return kept;
+}
 
 // `text` as the tested binary prints it on standard output.
 inline std::string console(const std::string& text) {
@@ -114,10 +140,19 @@ inline outcome run_in(const fs::path& dir, const std::string& limit = "", const 
   outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   o.out = slurp(dir / ".stdout");
-  o.err = slurp(dir / ".stderr");
+  o.err = without_wine_lines(slurp(dir / ".stderr"));
   std::error_code ec;  // a link loop of that name is no file either
   if (fs::is_regular_file(dir / "dmatrix.txt", ec)) o.dmatrix = slurp(dir / "dmatrix.txt");
   return o;
+}
+
+// Runs the binary in `dir` as run_in does, with `rest` after it on the
+// shell's command line: its arguments and the redirections of its
+// streams, which the test reads back itself.  The exit status.
+inline int run_with_streams(const fs::path& dir, const std::string& rest) {
+  const std::string cmd = "cd '" + dir.string() + "' && exec " + wrapper + " '" + binary + "' " + rest;
+  const int raw = std::system(cmd.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 // Runs the binary in `dir` as run_in does, without a shell, and also
@@ -238,9 +273,6 @@ inline outcome run_on_small_disk(const fs::path& dir, const std::string& coord) 
   return o;
 }
 
-// An emulated console may add its own noise on standard error.
-inline void expect_quiet_stderr(const outcome& o) {
-  if (wrapper.empty()) EXPECT_EQ(o.err, "");
-}
+inline void expect_quiet_stderr(const outcome& o) { EXPECT_EQ(o.err, ""); }
 
 }  // namespace e2e

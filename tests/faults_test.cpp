@@ -78,10 +78,8 @@ TEST(Faults, ReadErrorsEndTheData) {
   const outcome o = run_in(f.path);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  if (wrapper.empty()) {
-    EXPECT_EQ(o.err, "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; n nao pode ser "
-                     "lido: a leitura do arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n");
-  }
+  EXPECT_EQ(o.err, console("\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; n nao pode "
+                           "ser lido: a leitura do arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n"));
   EXPECT_EQ(o.dmatrix, "0 0       0.000\r\n");
 }
 
@@ -132,13 +130,17 @@ TEST(Faults, ClosedConsoleWritesNothingIntoTheFile) {
 
 // A failure message that standard output cannot take (a full disk, a
 // pipe whose reader has gone, a descriptor not open for writing, one the
-// caller closed, which the run holds with /dev/null) is written on
-// standard error too, which is another file here; standard output gets
-// what it always did.  One that standard output takes is not.
+// caller closed, which the run holds with /dev/null), or takes only a
+// part of (the file-size limit reached in the middle of it), is written
+// on standard error too, which is another file here; standard output
+// gets what it always did.  One that standard output takes is not.
 TEST(Faults, MessageStandardOutputCannotTake) {
   if (!wrapper.empty()) GTEST_SKIP() << "the descriptors do not pass through the wrapper";
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  enum class out_kind { file, full, gone_reader, read_only, closed };
+  enum class out_kind { file, full, gone_reader, read_only, closed, cut };
+  // A standard output 12 bytes short of its file-size limit.
+  const std::string before_cut(500, '.');
+  constexpr rlim_t cut_limit = 512;
   const struct {
     const char* name;
     out_kind kind;
@@ -148,6 +150,7 @@ TEST(Faults, MessageStandardOutputCannotTake) {
       {"a pipe whose reader has gone", out_kind::gone_reader},
       {"a descriptor open for reading only", out_kind::read_only},
       {"closed by the caller", out_kind::closed},
+      {"cut by the file-size limit", out_kind::cut},
   };
   for (const auto& c : cases) {
     folder f;  // no coord.txt: the run fails at once
@@ -177,6 +180,14 @@ TEST(Faults, MessageStandardOutputCannotTake) {
         }
         case out_kind::closed:
           break;
+        case out_kind::cut: {
+          out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          const struct rlimit limit = {cut_limit, cut_limit};
+          if (out < 0 || write(out, before_cut.data(), before_cut.size()) != 500 ||
+              setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+          break;
+        }
       }
       if (c.kind == out_kind::closed) {
         close(1);
@@ -191,6 +202,8 @@ TEST(Faults, MessageStandardOutputCannotTake) {
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << c.name << ": " << raw;
     const bool taken = c.kind == out_kind::file;
     if (taken) EXPECT_EQ(slurp(f.path / ".stdout"), open_message) << c.name;
+    if (c.kind == out_kind::cut)
+      EXPECT_EQ(slurp(f.path / ".stdout"), before_cut + open_message.substr(0, cut_limit - 500)) << c.name;
     EXPECT_EQ(slurp(f.path / ".stderr"), taken ? "" : open_message) << c.name;
     EXPECT_FALSE(fs::exists(f.path / "dmatrix.txt")) << c.name;
   }
@@ -349,7 +362,7 @@ TEST(Faults, FifoWhoseWriterStaysOpen) {
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.out, "") << c.name;
     EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
-    if (wrapper.empty()) EXPECT_EQ(o.err, c.notice) << c.name;
+    EXPECT_EQ(o.err, console(c.notice)) << c.name;
   }
 }
 

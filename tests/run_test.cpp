@@ -74,14 +74,7 @@ void expect_told(const slip_case& c) {
   EXPECT_EQ(o.status, 1) << c.name;
   EXPECT_EQ(o.out, console(c.out)) << c.name;
   EXPECT_EQ(o.dmatrix, c.dmatrix) << c.name;
-  if (c.notice.empty()) {
-    expect_quiet_stderr(o);
-  } else if (wrapper.empty()) {
-    EXPECT_EQ(o.err, console(c.notice)) << c.name;
-  } else {
-    // An emulated console may add noise of its own around it.
-    EXPECT_NE(o.err.find(console(c.notice)), std::string::npos) << c.name << ": " << o.err;
-  }
+  EXPECT_EQ(o.err, console(c.notice)) << c.name;
 }
 
 TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
@@ -355,11 +348,7 @@ TEST(Run, ArgumentsOtherThanALoneOptionAreIgnoredAndSaidToBe) {
     const std::string notice = console(
         "\nArgumentos da linha de comando nao sao usados: o programa le coord.txt e grava dmatrix.txt na pasta "
         "atual.\n");
-    if (wrapper.empty()) {
-      EXPECT_EQ(o.err, notice) << args;
-    } else {
-      EXPECT_NE(o.err.find(notice), std::string::npos) << args << ": " << o.err;
-    }
+    EXPECT_EQ(o.err, notice) << args;
   }
 }
 
@@ -393,6 +382,19 @@ TEST(Run, HelpAndVersionTouchNoFile) {
   EXPECT_EQ(help.find(windows_binary ? "dmatrix(1)" : "README.txt"), std::string::npos) << help;
 }
 
+// A caller that keeps the help or the version learns from the status
+// that it has not got it.
+TEST(Run, HelpAndVersionFailWhenTheirTextIsNotWritten) {
+  for (const char* arg : {"--help", "--version"}) {
+    for (const char* streams : {"> /dev/full", ">&-"}) {
+      if (std::string(streams) == "> /dev/full" && !fs::exists("/dev/full")) continue;
+      folder f;
+      EXPECT_EQ(run_with_streams(f.path, std::string(arg) + " " + streams + " 2> .stderr"), 1)
+          << arg << " " << streams;
+    }
+  }
+}
+
 TEST(Run, MissingCoordFile) {
   folder f;
   spit(f.path / "dmatrix.txt", "earlier result\n");
@@ -414,6 +416,29 @@ TEST(Run, MissingCoordFile) {
   EXPECT_EQ(dir.status, 1);
   EXPECT_EQ(dir.out, console("\nArquivo de dados [coord.txt] nao pode ser aberto.\n"));
   EXPECT_FALSE(dir.dmatrix.has_value());
+}
+
+// Standard output and standard error sent to one file in each way a
+// shell can, or standard output refusing the message: the file of
+// standard error holds it once, whether standard output took it (it is
+// then never copied) or not (it is then copied on standard error).
+TEST(Run, FailureMessageReachesTheLogOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"one descriptor for both", "> log 2>&1"},
+      {"a descriptor each", "> log 2>> log"},
+      {"standard output open on the file for reading only", "1< log 2>> log"},
+      {"standard output closed", ">&- 2> log"},
+      {"standard output a full device", "> /dev/full 2> log"},
+  };
+  for (const auto& [name, streams] : cases) {
+    if (std::string(streams).find("/dev/full") != std::string::npos && !fs::exists("/dev/full")) continue;
+    folder f;  // no coord.txt: the run fails at once
+    spit(f.path / "log", "");
+    EXPECT_EQ(run_with_streams(f.path, streams), 1) << name;
+    EXPECT_EQ(without_wine_lines(slurp(f.path / "log")),
+              console("\nArquivo de dados [coord.txt] nao pode ser aberto.\n"))
+        << name;
+  }
 }
 
 TEST(Run, OutOfMemoryForTheArrays) {
@@ -507,12 +532,16 @@ TEST(Run, SquaredDistanceThatIsNotANumber) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, console("\nSqrt of nonpositive number\n"));
   // The first infinity was told before the run.
-  if (wrapper.empty()) {
-    EXPECT_EQ(o.err, console("\nArquivo de dados [coord.txt] com valor fora do alcance: n = 3, 3 de 3 pontos lidos; "
-                             "o x do ponto 1 e grande demais para a precisao simples na linha 3, coluna 1, e foi lido "
-                             "como +infinito. Os valores nao lidos valem 0.\n"));
-  }
+  EXPECT_EQ(o.err, console("\nArquivo de dados [coord.txt] com valor fora do alcance: n = 3, 3 de 3 pontos lidos; "
+                           "o x do ponto 1 e grande demais para a precisao simples na linha 3, coluna 1, e foi lido "
+                           "como +infinito. Os valores nao lidos valem 0.\n"));
   EXPECT_EQ(o.dmatrix, "3 0       0.000\r\n    -1.#IND0\r\n    -1.#IND0\r\n");
+  // Both streams in one file: the notice there as soon as it is said,
+  // before the message.
+  folder f;
+  spit(f.path / "coord.txt", "3 0 0\n0 0\n1e39 0\n1e39 1\n");
+  EXPECT_EQ(run_with_streams(f.path, "> log 2>&1"), 1);
+  EXPECT_EQ(without_wine_lines(slurp(f.path / "log")), o.err + o.out);
 }
 
 TEST(Run, KeepsNoDiskBlocksPastTheFileEnd) {
