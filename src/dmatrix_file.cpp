@@ -118,20 +118,30 @@ void show_progress(const dmatrix_file& f, std::uint64_t lines) {
   draw_progress(f.written, in_file, size);
 }
 
-// Whether every distance line of the points (cx, cy) is as short as a
-// line can be: every coordinate finite, and the diagonal of their extent
+[[noreturn]] void write_failed(dmatrix_file& f) {
+  f.len = 0;  // the exit path must not try again, only give back
+  fail(msg_dmatrix_write);
+}
+
+}  // namespace
+
+// Every coordinate finite, and the diagonal of their extent
 // below 999 000, so that no distance reaches 10^6 (the roundings on the
 // way to a written distance, each of a relative 2^-24 or less, and the
 // root, within a unit of the last place, are far within the 0.1 % left).
-bool shortest_lines(std::int32_t n, const float* cx, const float* cy) {
-  const auto span = [n](const float* c, double& out) {
+// Only the first `held` points are looked at: the others are all at the
+// origin, which one of them puts in the extent, so that the look costs
+// what the reading did and never touches the pages of points not read.
+bool shortest_lines(std::int32_t n, std::int32_t held, const float* cx, const float* cy) {
+  const bool origin = held < n;
+  const auto span = [held, origin](const float* c, double& out) {
     float low = 0.0f;
     float high = 0.0f;
-    for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t i = 0; i < held; ++i) {
       const float v = c[i];
       if (!(v - v == 0.0f)) return false;  // an infinity or not a number
-      if (i == 0 || v < low) low = v;
-      if (i == 0 || v > high) high = v;
+      if ((i == 0 && !origin) || v < low) low = v;
+      if ((i == 0 && !origin) || v > high) high = v;
     }
     out = static_cast<double>(high) - static_cast<double>(low);
     return true;
@@ -141,13 +151,6 @@ bool shortest_lines(std::int32_t n, const float* cx, const float* cy) {
   if (!span(cx, dx) || !span(cy, dy)) return false;
   return dx * dx + dy * dy < 999000.0 * 999000.0;
 }
-
-[[noreturn]] void write_failed(dmatrix_file& f) {
-  f.len = 0;  // the exit path must not try again, only give back
-  fail(msg_dmatrix_write);
-}
-
-}  // namespace
 
 void open_dmatrix(dmatrix_file& f, const char* path) {
   std::FILE* file = std::fopen(path, "wb");
@@ -228,7 +231,7 @@ char* distance_lines(char* p, const float* d, int count) {
   return p;
 }
 
-void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float* cy) {
+void expect_lines(dmatrix_file& f, std::int32_t n, std::int32_t held, const float* cx, const float* cy) {
   const std::uint64_t lines =
       n < 2 ? 0 : static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n - 1) / 2;
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
@@ -238,7 +241,7 @@ void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float*
   f.lines_from = now;
   // The look at every point is the line's alone: a run with no terminal
   // to show it does without.
-  start_progress(f.written, lines, progress_wanted() && shortest_lines(n, cx, cy));
+  start_progress(f.written, lines, progress_wanted() && shortest_lines(n, held, cx, cy));
 }
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real) {
