@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,12 @@ char out_buffer[buffer_size];
 // How far ahead of the writes the file's blocks are asked for.
 constexpr std::uint64_t ask_ahead = std::uint64_t{64} << 20;
 
+// The descriptor of the file whose blocks were asked for past its end,
+// -1 when none: set before the first ask and cleared once they are given
+// back, so that a signal handler finds it whenever a reserve may exist,
+// and never a descriptor the number of which was reused.
+volatile std::sig_atomic_t reserved_fd = -1;
+
 // Asks for the blocks of the next `size` bytes and some way past them,
 // where the system can; where it cannot, the writes find their own
 // blocks, as they would anyway, and it is not asked again.
@@ -40,6 +47,7 @@ void ask_for_blocks(dmatrix_file& f, std::size_t size) {
   const std::uint64_t more = std::min(ask_ahead, f.expected - from);
   // Counted as asked for even when the call fails: it may have got some.
   f.asked += more;
+  reserved_fd = fileno(f.file);
   if (fallocate(fileno(f.file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                 static_cast<off_t>(more)) != 0) {
     f.expected = 0;
@@ -65,6 +73,7 @@ void give_back_blocks(dmatrix_file& f) {
     const int cut = ftruncate(fd, st.st_size);  // nothing to do if it cannot
     (void)cut;
   }
+  reserved_fd = -1;
 #else
   (void)f;
 #endif
@@ -213,6 +222,20 @@ int close_dmatrix(dmatrix_file& f) {
   open_file = nullptr;
   if (std::fclose(file) != 0) write_failed(f);
   return 0;
+}
+
+void give_back_blocks_at_once() {
+#if defined(__linux__)
+  // The size the file has, whatever write was under way: a cut to it
+  // keeps every byte the system took.
+  const int fd = reserved_fd;
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int cut = ftruncate(fd, st.st_size);
+    (void)cut;
+  }
+#endif
 }
 
 char* text_end(const dmatrix_file& f) { return f.buf + f.len; }

@@ -64,6 +64,11 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap = 0, std::
 // and closes; returns 0.
 int close_dmatrix(dmatrix_file& f);
 
+// The same giving back of the blocks past the file's end as at its
+// close, from a signal handler: async-signal-safe (fstat and ftruncate on
+// the descriptor alone), and nothing when no blocks were asked for.
+void give_back_blocks_at_once();
+
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real);
 
 // The file will get the distance lines of the `n` points (cx, cy) after
