@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "e2e.hpp"
+#include "screen.hpp"
 
 namespace {
 
 using namespace e2e;
+using screen_model::screen;
 using clock = std::chrono::steady_clock;
 
 const std::string write_message = "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n";
@@ -264,27 +266,6 @@ std::optional<terminal_run> run_on_terminal(const fs::path& dir, const terminal_
   return t;
 }
 
-// The lines a terminal shows after those bytes: a carriage return goes
-// back to the line's start, a line feed down a line, anything else
-// overwrites where the cursor is.  Trailing blanks are dropped.
-std::vector<std::string> screen(const std::string& bytes) {
-  std::vector<std::string> lines(1);
-  std::size_t col = 0;
-  for (char c : bytes) {
-    if (c == '\r') {
-      col = 0;
-    } else if (c == '\n') {
-      lines.emplace_back();
-    } else {
-      std::string& line = lines.back();
-      if (line.size() <= col) line.resize(col + 1, ' ');
-      line[col++] = c;
-    }
-  }
-  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
-  return lines;
-}
-
 // The progress lines drawn, in order, each with the end of its bytes
 // among those of the terminal: each begins with a carriage return and the
 // file's name, and ends where the next write begins, with its own
@@ -360,7 +341,8 @@ TEST(Progress, OnATerminalOnly) {
       {"a run of more than a second", slow, true, false, "", "2\\.0 MB", 0},
       {"a failure while the line is shown", failing, true, true, sqrt_message,
        "pelo menos 2\\.1 MB", 0, infinite_notice},
-      {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 40},
+      // 38 columns of text, which end in the rate's figures, not a blank.
+      {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 41},
       {"a run too quick to need it", spread_points(20), false, false, "", "", 0},
   };
   for (const auto& c : cases) {
@@ -383,14 +365,14 @@ TEST(Progress, OnATerminalOnly) {
     ASSERT_FALSE(lines.empty()) << c.name << ": " << t->terminal;
     if (c.notice.empty()) EXPECT_GE(t->first, 1.0) << c.name;
     EXPECT_LE(static_cast<double>(lines.size()), 4.0 * (t->seconds - 1.0) + 1.0) << c.name;
-    // On a narrow terminal the line is cut one short of its width, so that
-    // it never wraps.
+    // On a narrow terminal the line is cut three short of its width, so
+    // that neither it nor an echoed ^C ever wraps.
     const std::regex form = line_form(c.total);
     for (const drawn_line& line : lines) {
       if (c.columns == 0) {
         EXPECT_TRUE(std::regex_match(line.text, form)) << c.name << ": " << line.text;
       } else {
-        EXPECT_EQ(line.text.size(), c.columns - 1u) << c.name << ": " << line.text;
+        EXPECT_EQ(line.text.size(), c.columns - 3u) << c.name << ": " << line.text;
         EXPECT_EQ(line.text.rfind("dmatrix.txt: ", 0), 0u) << c.name << ": " << line.text;
       }
     }
@@ -409,7 +391,7 @@ TEST(Progress, OnATerminalOnly) {
       expected_screen.push_back("Sqrt of nonpositive number");
       expected_screen.push_back("");
     }
-    EXPECT_EQ(screen(t->terminal), expected_screen) << c.name;
+    EXPECT_EQ(screen(t->terminal, c.columns), expected_screen) << c.name;
   }
 
   // Standard error a file: the same slow run shows nothing, ever.
@@ -511,10 +493,12 @@ TEST(Progress, BackgroundJob) {
   }
 }
 
-// Ctrl-C typed on the terminal, or a SIGTERM, while the line is shown: the
-// line is erased, with the ^C that the terminal echoed after it, and the
-// run ends by that signal, as it would without the line.  A run started
-// with SIGINT ignored keeps it ignored, and finishes.
+// Ctrl-C typed on the terminal, or a SIGTERM or SIGHUP, while the line is
+// shown: the line is erased, with the ^C that the terminal echoed after
+// it, on a terminal of any width (one that does not say, narrow ones, and
+// those about as wide as the line, where the echo would reach the last
+// column), and the run ends by that signal, as it would without the line.
+// A run started with SIGINT ignored keeps it ignored, and finishes.
 TEST(Progress, Interrupted) {
   if (const char* why = no_terminal()) GTEST_SKIP() << why;
   const std::string slow = spread_points(540);
@@ -523,16 +507,22 @@ TEST(Progress, Interrupted) {
     const char* name;
     int sig;
     bool ignored;
+    unsigned short columns;
   } cases[] = {
-      {"Ctrl-C", SIGINT, false},
-      {"SIGTERM", SIGTERM, false},
-      {"Ctrl-C with SIGINT ignored", SIGINT, true},
+      {"Ctrl-C", SIGINT, false, 0},
+      {"Ctrl-C, 20 columns", SIGINT, false, 20},
+      {"Ctrl-C, 40 columns", SIGINT, false, 40},
+      {"Ctrl-C, 80 columns", SIGINT, false, 80},
+      {"Ctrl-C, 81 columns", SIGINT, false, 81},
+      {"SIGTERM, 40 columns", SIGTERM, false, 40},
+      {"SIGHUP", SIGHUP, false, 0},
+      {"Ctrl-C with SIGINT ignored", SIGINT, true, 0},
   };
   for (const auto& c : cases) {
     folder f;
     spit(f.path / "coord.txt", slow);
-    const std::optional<terminal_run> t =
-        run_on_terminal(f.path, {.fifo = true, .ignore_sigint = c.ignored, .stop_by = c.sig});
+    const std::optional<terminal_run> t = run_on_terminal(
+        f.path, {.columns = c.columns, .fifo = true, .ignore_sigint = c.ignored, .stop_by = c.sig});
     ASSERT_TRUE(t.has_value()) << c.name;
     ASSERT_FALSE(drawn(t->terminal).empty()) << c.name;
     EXPECT_EQ(t->out, "") << c.name;
@@ -545,7 +535,7 @@ TEST(Progress, Interrupted) {
     EXPECT_EQ(t->signal, c.sig) << c.name;
     EXPECT_LT(t->fifo.size(), expected.size()) << c.name;
     EXPECT_TRUE(t->fifo == expected.substr(0, t->fifo.size())) << c.name;
-    EXPECT_EQ(screen(t->terminal), std::vector<std::string>{""}) << c.name << ": " << t->terminal;
+    EXPECT_EQ(screen(t->terminal, c.columns), std::vector<std::string>{""}) << c.name << ": " << t->terminal;
   }
 }
 
