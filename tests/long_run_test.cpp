@@ -629,11 +629,12 @@ std::string make_image(const fs::path& image, const std::string& size, const std
 }
 
 // Runs the shell commands `script` in the root of `image`, mounted for
-// them at dir/disk and writable by every user; returns their status.
-int in_image(const fs::path& dir, const fs::path& image, const std::string& script) {
+// them at dir/disk (with the mount options `options` too, when given) and
+// writable by every user; returns their status.
+int in_image(const fs::path& dir, const fs::path& image, const std::string& script, const std::string& options = "") {
   const fs::path disk = dir / "disk";
   fs::create_directories(disk);
-  spit(dir / "script.sh", sbin_path + "mount -o loop '" + image.string() + "' '" + disk.string() +
+  spit(dir / "script.sh", sbin_path + "mount -o loop" + options + " '" + image.string() + "' '" + disk.string() +
                               "' || exit 125\nchmod 777 '" + disk.string() + "' 2> /dev/null\ncd '" + disk.string() + "'\n" +
                               script + "\n");
   const int raw = std::system(("unshare -m sh '" + (dir / "script.sh").string() + "'").c_str());
@@ -646,18 +647,18 @@ struct image_run {
   std::string kept;  // dmatrix.txt as the run left it
 };
 
-// Runs the binary on `coord` in `image`, started through `start` (prlimit,
-// setpriv), with both streams in one file so that the order shows;
-// dmatrix.txt is copied out (every run here keeps it small) and the image
-// left as it was.
+// Runs the binary on `coord` in `image`, mounted with `options` too,
+// started through `start` (prlimit, setpriv), with both streams in one
+// file so that the order shows; dmatrix.txt is copied out (every run here
+// keeps it small) and the image left as it was.
 image_run run_on_image(const fs::path& dir, const fs::path& image, const std::string& coord,
-                       const std::string& start = "") {
+                       const std::string& start = "", const std::string& options = "") {
   spit(dir / "coord.txt", coord);
   const std::string script = "cp ../coord.txt . && " + start + " '" + binary +
                              "' > ../said 2>&1\ns=$?\ncp dmatrix.txt ../dmatrix.txt\nrm -f coord.txt dmatrix.txt\n"
                              "exit $s";
   image_run r;
-  r.status = in_image(dir, image, script);
+  r.status = in_image(dir, image, script, options);
   r.said = slurp(dir / "said");
   r.kept = slurp(dir / "dmatrix.txt");
   return r;
@@ -693,12 +694,16 @@ std::string header_of(int n) {
   return count + " 3       0.500\r\n";
 }
 
-// The blocks kept back for the superuser (an ext4 of 8 MiB with half of
-// it kept back: some 2.4 MB free to users, 6.7 MB to the superuser): a
-// file of 4.5 MB is no warning for the superuser, which writes it whole;
-// a user is warned with the free space that user has, which the run then
-// fills before its write fails.
-TEST(FileRoom, TheSuperuserHasTheReserve) {
+// The blocks an ext4 keeps back (one of 8 MiB with half of it kept back:
+// some 2.4 MB free to users, 6.7 MB with the reserve) are room for their
+// owners alone: by default the superuser, which writes a file of 4.5 MB
+// whole with no warning, and not another user, which is warned with the
+// free space it has and then fills it before its write fails.  Mounted
+// with resuid= and resgid= another user's, the same holds the other way
+// round, for a superuser without CAP_SYS_RESOURCE (as in a container;
+// with the capability the reserve is its too, and the warning it misses
+// is no warning at all).
+TEST(FileRoom, TheReserveIsItsOwners) {
   if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
   folder f;
   const fs::path image = f.path / "ext4.img";
@@ -708,29 +713,41 @@ TEST(FileRoom, TheSuperuserHasTheReserve) {
   if (std::system((user + " test -x '" + binary + "' > /dev/null 2>&1").c_str()) != 0) {
     GTEST_SKIP() << "the binary cannot be started as user 65534 (setpriv missing, or its folder closed)";
   }
+  const std::string no_cap = "setpriv --inh-caps=-sys_resource --bounding-set=-sys_resource";
   const std::string coord = spread_points(800);  // 319 600 lines: 4 474 419 bytes
   const std::string whole = plain_dmatrix(coord);
   ASSERT_EQ(whole.size(), 4474419u);
-
-  folder as_root;
-  const image_run root = run_on_image(as_root.path, image, coord);
-  EXPECT_EQ(root.status, 1);
-  EXPECT_EQ(root.said, "");
-  EXPECT_EQ(root.kept, whole);
-
-  folder as_user;
-  const image_run other = run_on_image(as_user.path, image, coord, user);
-  EXPECT_EQ(other.status, 1);
   const std::regex warned(literal(no_room + "4.5 MB, mas ha ") + "([0-9]\\.[0-9])" +
                           literal(" MB livres no disco" + goes_on + write_message));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(other.said, m, warned)) << other.said;
-  // The figure is the room the run found: it wrote that much, give or
-  // take the rounding and a few blocks of the file system's own.
-  const double free = std::stod(m[1]) * 1e6;
-  EXPECT_LT(other.kept.size(), whole.size());
-  EXPECT_NEAR(static_cast<double>(other.kept.size()), free, 0.05e6 + 16384) << other.kept.size();
-  EXPECT_EQ(other.kept, whole.substr(0, other.kept.size()));
+  const struct {
+    const char* name;
+    std::string start;
+    std::string options;
+    bool owner;
+  } cases[] = {
+      {"the superuser, the default reserve", no_cap, "", true},
+      {"another user, the default reserve", user, "", false},
+      {"the superuser, the reserve another user's", no_cap, ",resuid=65534,resgid=65534", false},
+      {"that user, the reserve its own", user, ",resuid=65534,resgid=65534", true},
+  };
+  for (const auto& c : cases) {
+    folder run;
+    const image_run r = run_on_image(run.path, image, coord, c.start, c.options);
+    EXPECT_EQ(r.status, 1) << c.name;
+    if (c.owner) {
+      EXPECT_EQ(r.said, "") << c.name;
+      EXPECT_EQ(r.kept, whole) << c.name;
+      continue;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.said, m, warned)) << c.name << ": " << r.said;
+    // The figure is the room the run found: it wrote that much, give or
+    // take the rounding and a few blocks of the file system's own.
+    const double free = std::stod(m[1]) * 1e6;
+    EXPECT_LT(r.kept.size(), whole.size()) << c.name;
+    EXPECT_NEAR(static_cast<double>(r.kept.size()), free, 0.05e6 + 16384) << c.name << ": " << r.kept.size();
+    EXPECT_EQ(r.kept, whole.substr(0, r.kept.size())) << c.name;
+  }
 }
 
 // The largest file of a file system that Linux reports, named by no type:
