@@ -702,7 +702,8 @@ std::string header_of(int n) {
 // with resuid= and resgid= another user's, the same holds the other way
 // round, for a superuser without CAP_SYS_RESOURCE (as in a container;
 // with the capability the reserve is its too, and the warning it misses
-// is no warning at all).
+// is no warning at all).  The reserve's group may write into it too, but
+// for group 0, the default, which the file system never lets in.
 TEST(FileRoom, TheReserveIsItsOwners) {
   if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
   folder f;
@@ -729,6 +730,9 @@ TEST(FileRoom, TheReserveIsItsOwners) {
       {"another user, the default reserve", user, "", false},
       {"the superuser, the reserve another user's", no_cap, ",resuid=65534,resgid=65534", false},
       {"that user, the reserve its own", user, ",resuid=65534,resgid=65534", true},
+      {"the superuser, the reserve's group another", no_cap, ",resgid=65534", true},
+      {"a user of the reserve's group", "setpriv --reuid=1000 --regid=65534 --clear-groups", ",resgid=65534", true},
+      {"a user of group 0, the default reserve", "setpriv --reuid=1000 --regid=0 --clear-groups", "", false},
   };
   for (const auto& c : cases) {
     folder run;
