@@ -117,7 +117,11 @@ constexpr int stopped_status = 99;
   if (chdir(dir.c_str()) != 0) _exit(127);
   const int out = s.out_too ? slave : open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
-  if (s.ignore_sigint) signal(SIGINT, SIG_IGN);
+  // The signals as a plain shell leaves them, whatever the test's own
+  // caller ignores (nohup, a background job).
+  signal(SIGINT, s.ignore_sigint ? SIG_IGN : SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
   execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
   _exit(127);
 }
