@@ -103,8 +103,8 @@ std::uint64_t largest_file(int fd) {
 constexpr std::uint32_t ext_type = 0xEF53;  // EXT2_SUPER_MAGIC
 constexpr unsigned cap_sys_resource = 24;   // CAP_SYS_RESOURCE
 
-// Whether the process is in the system's first user namespace, whose ids
-// and capabilities are those the file system holds against it: its map
+// Whether the process is in the system's first user namespace, where
+// its capabilities are those the file system holds against it: its map
 // of user ids is the whole range onto itself.  A system without user
 // namespaces has no map, and is that namespace.
 bool first_user_namespace() {
@@ -118,6 +118,28 @@ bool first_user_namespace() {
   while (more == ' ' || more == '\n') more = std::fgetc(map);
   std::fclose(map);
   return got == 3 && inside == 0 && outside == 0 && count == 4294967295UL && more == EOF;
+}
+
+// The id the system knows as `id` of the process's user namespace, by
+// the map `path` (/proc/self/uid_map or gid_map: lines "inside outside
+// count", the outside ids those of the namespace above, the system's
+// but for a namespace nested in another): the id itself without user
+// namespaces, and UINT32_MAX, no one's, where the map has none for it.
+std::uint32_t system_id(const char* path, std::uint32_t id) {
+  std::FILE* map = std::fopen(path, "re");
+  if (map == nullptr) return errno == ENOENT ? id : UINT32_MAX;
+  std::uint32_t found = UINT32_MAX;
+  unsigned long inside = 0;
+  unsigned long outside = 0;
+  unsigned long count = 0;
+  while (std::fscanf(map, "%lu %lu %lu", &inside, &outside, &count) == 3) {
+    if (id >= inside && id - inside < count) {
+      found = static_cast<std::uint32_t>(outside + (id - inside));
+      break;
+    }
+  }
+  std::fclose(map);
+  return found;
 }
 
 // Whether CAP_SYS_RESOURCE is in the process's effective set.
@@ -194,15 +216,18 @@ bool reserve_owners(dev_t dev, std::uint32_t& resuid, std::uint32_t& resgid) {
   return found;
 }
 
-// Whether `gid` is among the supplementary groups of the process.
-bool in_groups(gid_t gid) {
+// Whether `gid`, as the system knows it, is among the supplementary
+// groups of the process.
+bool in_groups(std::uint32_t gid) {
   const int count = getgroups(0, nullptr);
   if (count <= 0) return false;
   auto* groups = static_cast<gid_t*>(std::malloc(static_cast<std::size_t>(count) * sizeof(gid_t)));
   if (groups == nullptr) return false;
   const int got = getgroups(count, groups);
   bool in = false;
-  for (int k = 0; k < got; ++k) in = in || groups[k] == gid;
+  for (int k = 0; k < got && !in; ++k) {
+    in = system_id("/proc/self/gid_map", static_cast<std::uint32_t>(groups[k])) == gid;
+  }
   std::free(groups);
   return in;
 }
@@ -214,12 +239,11 @@ reserve_facts reserve_of(const struct stat& st, std::uint32_t fs_type) {
   reserve_facts r;
   if (fs_type != ext_type) return r;
   r.rule = reserve_rule::owners;
-  const bool first = first_user_namespace();
-  r.capable = first && has_cap_sys_resource();
-  r.owners_known = first && reserve_owners(st.st_dev, r.resuid, r.resgid);
-  r.uid = static_cast<std::uint32_t>(geteuid());
-  r.gid = static_cast<std::uint32_t>(getegid());
-  r.in_resgid = in_groups(static_cast<gid_t>(r.resgid));
+  r.capable = first_user_namespace() && has_cap_sys_resource();
+  r.owners_known = reserve_owners(st.st_dev, r.resuid, r.resgid);
+  r.uid = system_id("/proc/self/uid_map", static_cast<std::uint32_t>(geteuid()));
+  r.gid = system_id("/proc/self/gid_map", static_cast<std::uint32_t>(getegid()));
+  r.in_resgid = in_groups(r.resgid);
   return r;
 }
 #else

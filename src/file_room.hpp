@@ -54,13 +54,14 @@ struct reserve_facts {
   // owners: the mount that holds the file was found, so that resuid and
   // resgid are its own (its options as the system shows them, those
   // kept in the file system included; uid 0 and gid 0 where it shows
-  // none), and the ids of the process can be held against them (it is
-  // in the first user namespace).  Where not, only `capable` counts.
+  // none).  Where not, only `capable` counts.
   bool owners_known = false;
   std::uint32_t resuid = 0;
   std::uint32_t resgid = 0;
   // The process's effective user and group ids, and whether resgid is
-  // among its supplementary groups.
+  // among its supplementary groups, all as the system knows them (an id
+  // of a user namespace taken through its map; UINT32_MAX, no one's,
+  // where the map has none).
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
   bool in_resgid = false;
