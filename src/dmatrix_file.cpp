@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,12 @@ char out_buffer[buffer_size];
 // How far ahead of the writes the file's blocks are asked for.
 constexpr std::uint64_t ask_ahead = std::uint64_t{64} << 20;
 
+// The descriptor of the file whose blocks were asked for past its end,
+// -1 when none: set before the first ask and cleared once they are given
+// back, so that a signal handler finds it whenever a reserve may exist,
+// and never a descriptor the number of which was reused.
+volatile std::sig_atomic_t reserved_fd = -1;
+
 // Asks for the blocks of the next `size` bytes and some way past them,
 // where the system can; where it cannot, the writes find their own
 // blocks, as they would anyway, and it is not asked again.
@@ -40,6 +47,7 @@ void ask_for_blocks(dmatrix_file& f, std::size_t size) {
   const std::uint64_t more = std::min(ask_ahead, f.expected - from);
   // Counted as asked for even when the call fails: it may have got some.
   f.asked += more;
+  reserved_fd = fileno(f.file);
   if (fallocate(fileno(f.file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                 static_cast<off_t>(more)) != 0) {
     f.expected = 0;
@@ -65,6 +73,7 @@ void give_back_blocks(dmatrix_file& f) {
     const int cut = ftruncate(fd, st.st_size);  // nothing to do if it cannot
     (void)cut;
   }
+  reserved_fd = -1;
 #else
   (void)f;
 #endif
@@ -118,20 +127,30 @@ void show_progress(const dmatrix_file& f, std::uint64_t lines) {
   draw_progress(f.written, in_file, size);
 }
 
-// Whether every distance line of the points (cx, cy) is as short as a
-// line can be: every coordinate finite, and the diagonal of their extent
+[[noreturn]] void write_failed(dmatrix_file& f) {
+  f.len = 0;  // the exit path must not try again, only give back
+  fail(msg_dmatrix_write);
+}
+
+}  // namespace
+
+// Every coordinate finite, and the diagonal of their extent
 // below 999 000, so that no distance reaches 10^6 (the roundings on the
 // way to a written distance, each of a relative 2^-24 or less, and the
 // root, within a unit of the last place, are far within the 0.1 % left).
-bool shortest_lines(std::int32_t n, const float* cx, const float* cy) {
-  const auto span = [n](const float* c, double& out) {
+// Only the first `held` points are looked at: the others are all at the
+// origin, which one of them puts in the extent, so that the look costs
+// what the reading did and never touches the pages of points not read.
+bool shortest_lines(std::int32_t n, std::int32_t held, const float* cx, const float* cy) {
+  const bool origin = held < n;
+  const auto span = [held, origin](const float* c, double& out) {
     float low = 0.0f;
     float high = 0.0f;
-    for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t i = 0; i < held; ++i) {
       const float v = c[i];
       if (!(v - v == 0.0f)) return false;  // an infinity or not a number
-      if (i == 0 || v < low) low = v;
-      if (i == 0 || v > high) high = v;
+      if ((i == 0 && !origin) || v < low) low = v;
+      if ((i == 0 && !origin) || v > high) high = v;
     }
     out = static_cast<double>(high) - static_cast<double>(low);
     return true;
@@ -141,13 +160,6 @@ bool shortest_lines(std::int32_t n, const float* cx, const float* cy) {
   if (!span(cx, dx) || !span(cy, dy)) return false;
   return dx * dx + dy * dy < 999000.0 * 999000.0;
 }
-
-[[noreturn]] void write_failed(dmatrix_file& f) {
-  f.len = 0;  // the exit path must not try again, only give back
-  fail(msg_dmatrix_write);
-}
-
-}  // namespace
 
 void open_dmatrix(dmatrix_file& f, const char* path) {
   std::FILE* file = std::fopen(path, "wb");
@@ -212,6 +224,20 @@ int close_dmatrix(dmatrix_file& f) {
   return 0;
 }
 
+void give_back_blocks_at_once() {
+#if defined(__linux__)
+  // The size the file has, whatever write was under way: a cut to it
+  // keeps every byte the system took.
+  const int fd = reserved_fd;
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int cut = ftruncate(fd, st.st_size);
+    (void)cut;
+  }
+#endif
+}
+
 char* text_end(const dmatrix_file& f) { return f.buf + f.len; }
 
 char* room_limit(const dmatrix_file& f, int lines) {
@@ -228,7 +254,7 @@ char* distance_lines(char* p, const float* d, int count) {
   return p;
 }
 
-void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float* cy) {
+void expect_lines(dmatrix_file& f, std::int32_t n, std::int32_t held, const float* cx, const float* cy) {
   const std::uint64_t lines =
       n < 2 ? 0 : static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n - 1) / 2;
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
@@ -238,7 +264,7 @@ void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float*
   f.lines_from = now;
   // The look at every point is the line's alone: a run with no terminal
   // to show it does without.
-  start_progress(f.written, lines, progress_wanted() && shortest_lines(n, cx, cy));
+  start_progress(f.written, lines, progress_wanted() && shortest_lines(n, held, cx, cy));
 }
 
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real) {

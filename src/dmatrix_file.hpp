@@ -64,14 +64,25 @@ void attach_dmatrix(dmatrix_file& f, std::FILE* file, std::size_t cap = 0, std::
 // and closes; returns 0.
 int close_dmatrix(dmatrix_file& f);
 
+// The same giving back of the blocks past the file's end as at its
+// close, from a signal handler: async-signal-safe (fstat and ftruncate on
+// the descriptor alone), and nothing when no blocks were asked for.
+void give_back_blocks_at_once();
+
 void write_header(dmatrix_file& f, std::int32_t n, std::int32_t aux_int, float aux_real);
 
 // The file will get the distance lines of the `n` points (cx, cy) after
 // what it has now: n(n-1)/2 lines, each at least shortest_line bytes, and
 // each exactly that where the extent of the points keeps every distance
-// below 10^6.  Their writing starts here: on a terminal its progress is
-// shown from now on (progress.hpp), until the file is closed.
-void expect_lines(dmatrix_file& f, std::int32_t n, const float* cx, const float* cy);
+// below 10^6.  Only the first `held` points may be anywhere: the others
+// are (0, 0), as the reading leaves the points it did not fill, and are
+// not looked at.  Their writing starts here: on a terminal its progress
+// is shown from now on (progress.hpp), until the file is closed.
+void expect_lines(dmatrix_file& f, std::int32_t n, std::int32_t held, const float* cx, const float* cy);
+
+// Whether every distance line of the `n` points (cx, cy), of which only
+// the first `held` may be off the origin, is as short as a line can be.
+bool shortest_lines(std::int32_t n, std::int32_t held, const float* cx, const float* cy);
 
 // The field of a distance is at least 12 characters wide, and the line
 // end takes 2.

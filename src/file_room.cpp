@@ -12,9 +12,14 @@
 #include <unistd.h>
 #endif
 #if defined(__linux__)
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #endif
 
@@ -93,6 +98,164 @@ std::uint64_t largest_file(int fd) {
 }
 #endif
 
+#if defined(__linux__)
+// ext2, ext3 and ext4 share one type.
+constexpr std::uint32_t ext_type = 0xEF53;  // EXT2_SUPER_MAGIC
+constexpr unsigned cap_sys_resource = 24;   // CAP_SYS_RESOURCE
+
+// Whether the process is in the system's first user namespace, where
+// its capabilities are those the file system holds against it: its map
+// of user ids is the whole range onto itself.  A system without user
+// namespaces has no map, and is that namespace.
+bool first_user_namespace() {
+  std::FILE* map = std::fopen("/proc/self/uid_map", "re");
+  if (map == nullptr) return errno == ENOENT;
+  unsigned long inside = 1;
+  unsigned long outside = 1;
+  unsigned long count = 0;
+  const int got = std::fscanf(map, "%lu %lu %lu", &inside, &outside, &count);
+  int more = std::fgetc(map);
+  while (more == ' ' || more == '\n') more = std::fgetc(map);
+  std::fclose(map);
+  return got == 3 && inside == 0 && outside == 0 && count == 4294967295UL && more == EOF;
+}
+
+// The id the system knows as `id` of the process's user namespace, by
+// the map `path` (/proc/self/uid_map or gid_map: lines "inside outside
+// count", the outside ids those of the namespace above, the system's
+// but for a namespace nested in another): the id itself without user
+// namespaces, and UINT32_MAX, no one's, where the map has none for it.
+std::uint32_t system_id(const char* path, std::uint32_t id) {
+  std::FILE* map = std::fopen(path, "re");
+  if (map == nullptr) return errno == ENOENT ? id : UINT32_MAX;
+  std::uint32_t found = UINT32_MAX;
+  unsigned long inside = 0;
+  unsigned long outside = 0;
+  unsigned long count = 0;
+  while (std::fscanf(map, "%lu %lu %lu", &inside, &outside, &count) == 3) {
+    if (id >= inside && id - inside < count) {
+      found = static_cast<std::uint32_t>(outside + (id - inside));
+      break;
+    }
+  }
+  std::fclose(map);
+  return found;
+}
+
+// Whether CAP_SYS_RESOURCE is in the process's effective set.
+bool has_cap_sys_resource() {
+  __user_cap_header_struct header{};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  header.pid = 0;
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[cap_sys_resource / 32].effective >> (cap_sys_resource % 32) & 1U) != 0;
+}
+
+// The value of `name` (as "resuid=") among the comma-separated options
+// `options`, into `value`; untouched when it is not there.
+void option_value(std::string_view options, std::string_view name, std::uint32_t& value) {
+  for (std::size_t at = 0; at <= options.size();) {
+    const std::size_t end = std::min(options.find(',', at), options.size());
+    const std::string_view option = options.substr(at, end - at);
+    if (option.substr(0, name.size()) == name && option.size() > name.size()) {
+      std::uint64_t v = 0;
+      bool digits = true;
+      for (const char c : option.substr(name.size())) {
+        digits = digits && c >= '0' && c <= '9' && v <= UINT32_MAX;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+      }
+      if (digits && v <= UINT32_MAX) value = static_cast<std::uint32_t>(v);
+    }
+    at = end + 1;
+  }
+}
+
+// The reserve's user and group of the file system mounted from `dev`, as
+// the options of its mount say them in /proc/self/mountinfo (a line of
+// "id parent major:minor root point options [tags] - type source
+// super-options"): those given at the mount and those kept in the file
+// system alike, the defaults shown by neither.  False when no mount of
+// `dev` is found.
+bool reserve_owners(dev_t dev, std::uint32_t& resuid, std::uint32_t& resgid) {
+  std::FILE* info = std::fopen("/proc/self/mountinfo", "re");
+  if (info == nullptr) return false;
+  char want[32];
+  std::snprintf(want, sizeof want, "%u:%u", static_cast<unsigned>(major(dev)), static_cast<unsigned>(minor(dev)));
+  char line[4096];
+  bool found = false;
+  bool whole = true;  // the line read starts where a line does
+  while (!found && std::fgets(line, sizeof line, info) != nullptr) {
+    const std::string_view text(line);
+    const bool starts = whole;
+    whole = !text.empty() && text.back() == '\n';
+    // A line too long for the buffer is no mount of ours to read.
+    if (!starts || !whole) continue;
+    std::string_view rest = text.substr(0, text.size() - 1);
+    std::string_view field[3];
+    for (std::string_view& f : field) {
+      const std::size_t space = rest.find(' ');
+      f = rest.substr(0, space);
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    if (field[2] != want) continue;
+    const std::size_t dash = rest.find(" - ");
+    if (dash == std::string_view::npos) continue;
+    std::string_view after = rest.substr(dash + 3);
+    for (int skip = 0; skip < 2; ++skip) {
+      const std::size_t space = after.find(' ');
+      after = space == std::string_view::npos ? std::string_view() : after.substr(space + 1);
+    }
+    resuid = 0;
+    resgid = 0;
+    option_value(after, "resuid=", resuid);
+    option_value(after, "resgid=", resgid);
+    found = true;
+  }
+  std::fclose(info);
+  return found;
+}
+
+// Whether `gid`, as the system knows it, is among the supplementary
+// groups of the process.
+bool in_groups(std::uint32_t gid) {
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  auto* groups = static_cast<gid_t*>(std::malloc(static_cast<std::size_t>(count) * sizeof(gid_t)));
+  if (groups == nullptr) return false;
+  const int got = getgroups(count, groups);
+  bool in = false;
+  for (int k = 0; k < got && !in; ++k) {
+    in = system_id("/proc/self/gid_map", static_cast<std::uint32_t>(groups[k])) == gid;
+  }
+  std::free(groups);
+  return in;
+}
+
+// Who may write into the reserve of the file system of `st`, of type
+// `fs_type`: ext2, ext3 and ext4 keep it for their owners; any other
+// type's is not counted.
+reserve_facts reserve_of(const struct stat& st, std::uint32_t fs_type) {
+  reserve_facts r;
+  if (fs_type != ext_type) return r;
+  r.rule = reserve_rule::owners;
+  r.capable = first_user_namespace() && has_cap_sys_resource();
+  r.owners_known = reserve_owners(st.st_dev, r.resuid, r.resgid);
+  r.uid = system_id("/proc/self/uid_map", static_cast<std::uint32_t>(geteuid()));
+  r.gid = system_id("/proc/self/gid_map", static_cast<std::uint32_t>(getegid()));
+  r.in_resgid = in_groups(r.resgid);
+  return r;
+}
+#else
+// The BSDs and macOS keep the reserve for the superuser.
+reserve_facts reserve_of(const struct stat&, std::uint32_t) {
+  reserve_facts r;
+  r.rule = reserve_rule::superuser;
+  r.root = geteuid() == 0;
+  return r;
+}
+#endif
+
 // Bytes in `blocks` blocks of `unit` bytes, no_bound past what 64 bits hold.
 std::uint64_t in_bytes(std::uint64_t blocks, std::uint64_t unit) {
   return unit != 0 && blocks > no_bound / unit ? no_bound : blocks * unit;
@@ -144,7 +307,6 @@ room_facts room_facts_of(std::FILE* file, [[maybe_unused]] std::uint64_t need) {
     facts.free = in_bytes(vfs.f_bavail, unit);
     facts.free_root = in_bytes(vfs.f_bfree, unit);
   }
-  facts.root = geteuid() == 0;
   struct rlimit rl {};
   if (getrlimit(RLIMIT_FSIZE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
     facts.file_limit = static_cast<std::uint64_t>(rl.rlim_cur);
@@ -158,17 +320,28 @@ room_facts room_facts_of(std::FILE* file, [[maybe_unused]] std::uint64_t need) {
   }
   facts.fs_largest = largest_file(fd);
 #endif
+  facts.reserve = reserve_of(st, facts.fs_type);
 #endif
   return facts;
 }
 
+bool may_use_reserve(const reserve_facts& r) {
+  switch (r.rule) {
+    case reserve_rule::none:
+      return false;
+    case reserve_rule::superuser:
+      return r.root;
+    case reserve_rule::owners:
+      return r.capable ||
+             (r.owners_known && (r.uid == r.resuid || (r.resgid != 0 && (r.gid == r.resgid || r.in_resgid))));
+  }
+  return false;
+}
+
 void put_no_room(text_builder& t, std::uint64_t need, const room_facts& facts) {
-  // The superuser may write into the blocks kept back for it.  Where the
-  // file system keeps them for someone else, or the system withholds
-  // them from this process, the file may not get them: the warning is
-  // then missed, and a full disk is reported when it comes, but a file
-  // that fits is never warned of.
-  const std::uint64_t free = facts.root ? facts.free_root : facts.free;
+  // The blocks kept back are room only for a process that may write into
+  // them; for any other, the file may not get them.
+  const std::uint64_t free = may_use_reserve(facts.reserve) ? facts.free_root : facts.free;
   const fs_bound fs = fs_bound_of(facts);
   const bool disk = need > free;
   const bool too_large = need > fs.largest;

@@ -3,15 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <signal.h>
-#endif
-
 #include "fail.hpp"
 #include "run.hpp"
-#include "terminal_line.hpp"
+#include "signals.hpp"
 
 namespace {
 
@@ -93,42 +87,6 @@ void answer(const char* arg) {
   std::exit(put ? 0 : 1);
 }
 
-#if defined(_WIN32)
-// Ctrl-C and Ctrl-Break erase the progress line; the system's own handler,
-// the next one, then ends the process as it would without this one.
-BOOL WINAPI erase_on_break(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) dmatrix::erase_line_at_once();
-  return FALSE;
-}
-#else
-// SIGINT (Ctrl-C) and SIGTERM erase the progress line; the run then ends
-// by the same signal, as it would without the handler: the default
-// disposition back, and the signal raised again, delivered once the
-// handler returns.
-void erase_and_end(int sig) {
-  dmatrix::erase_line_at_once();
-  struct sigaction end {};
-  end.sa_handler = SIG_DFL;
-  sigemptyset(&end.sa_mask);
-  sigaction(sig, &end, nullptr);
-  raise(sig);
-}
-
-// Only where the caller left the signal to end the run: a signal it
-// ignores (a background job of a script ignores SIGINT) stays ignored.
-// SIGTTOU is held back during the handler, so that a run sent to the
-// background meanwhile is not stopped by its last write.
-void erase_on(int sig) {
-  struct sigaction before {};
-  if (sigaction(sig, nullptr, &before) != 0 || before.sa_handler != SIG_DFL) return;
-  struct sigaction on {};
-  on.sa_handler = erase_and_end;
-  sigemptyset(&on.sa_mask);
-  sigaddset(&on.sa_mask, SIGTTOU);
-  sigaction(sig, &on, nullptr);
-}
-#endif
-
 }  // namespace
 
 // Any argument but a lone request for help or the version is ignored (a
@@ -151,15 +109,7 @@ int main(int argc, char** argv) {
   // dmatrix.txt that is a pipe whose reader has gone fails its write.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  // Only a terminal shows the progress line, the one thing these erase.
-  if (dmatrix::stderr_terminal()) {
-#if defined(_WIN32)
-    SetConsoleCtrlHandler(erase_on_break, TRUE);
-#else
-    erase_on(SIGINT);
-    erase_on(SIGTERM);
-#endif
-  }
+  dmatrix::end_cleanly_on_signals();
   if (argc > 1) dmatrix::warn(dmatrix::note_arguments);
   dmatrix::build_distance_matrix();
   return 1;

@@ -16,36 +16,32 @@ namespace dmatrix {
 
 namespace {
 
-// What the line holds, read by a signal handler too: the columns that may
-// hold its text (0 when no line is shown), and the furthest column the
-// cursor was left at since it was first drawn, where the terminal echoes
-// what is typed (a ^C).
+// What the line holds, read by a signal handler too (see line_place),
+// and the terminal's width, 0 when it does not say; known once a line is
+// drawn.
 volatile std::sig_atomic_t shown = 0;
 volatile std::sig_atomic_t cursor = 0;
-// The terminal's width, 0 when it does not say; known once a line is drawn.
 volatile std::sig_atomic_t columns = 0;
 
-// The most a line may hold on this terminal: one less than its width, so
-// that the cursor never wraps to the next line, where a carriage return
-// could no longer reach the start of the text.  Asked once; a terminal
-// made narrower during the run may then show a line twice.
-std::size_t room() {
-  static const std::size_t most = [] {
-    std::size_t width = 0;
+// The terminal's width, asked once; a terminal made narrower during the
+// run may then show a line twice.
+std::size_t width() {
+  static const std::size_t asked = [] {
+    std::size_t w = 0;
 #if defined(_WIN32)
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) != 0) {
-      width = static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+      w = static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
     }
 #else
     struct winsize size {};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) width = size.ws_col;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) w = size.ws_col;
 #endif
-    columns = static_cast<std::sig_atomic_t>(width < 1000 ? width : 1000);
-    // A terminal that does not say keeps the whole line.
-    return width < 2 || width > max_terminal_line ? max_terminal_line : width - 1;
+    w = w < 1000 ? w : 1000;
+    columns = static_cast<std::sig_atomic_t>(w);
+    return w;
   }();
-  return most;
+  return asked;
 }
 
 // Whether the run is the foreground job of the terminal that standard
@@ -99,6 +95,50 @@ void put_stderr(std::string_view text) {
 #endif
 }
 
+std::size_t text_columns(std::size_t width) {
+  if (width == 0) return max_terminal_line;
+  const std::size_t most = width > 3 ? width - 3 : 0;
+  return most < max_terminal_line ? most : max_terminal_line;
+}
+
+std::size_t compose_draw(char* out, std::string_view text, std::size_t width, line_place& at) {
+  // A carriage return, the text, blanks over what is left of a longer
+  // line before it.
+  const std::size_t most = text_columns(width);
+  const std::size_t size = text.size() < most ? text.size() : most;
+  const std::size_t blanks = at.shown > size ? at.shown - size : 0;
+  out[0] = '\r';
+  std::memcpy(out + 1, text.data(), size);
+  std::memset(out + 1 + size, ' ', blanks);
+  at.shown = size;
+  if (at.cursor < size + blanks) at.cursor = size + blanks;
+  return 1 + size + blanks;
+}
+
+std::size_t compose_erase(char* out, line_place& at) {
+  if (at.shown == 0) return 0;
+  const std::size_t count = at.shown;
+  out[0] = '\r';
+  std::memset(out + 1, ' ', count);
+  out[1 + count] = '\r';
+  at = {};
+  return 2 + count;
+}
+
+std::size_t compose_erase_at_once(char* out, std::size_t width, line_place& at) {
+  if (at.shown == 0) return 0;
+  // The line, and the two columns of an echoed ^C after the cursor, short
+  // of the terminal's last column.  No memset: async-signal-safe as it
+  // stands.
+  std::size_t count = at.cursor + 2;
+  if (width >= 2 && count > width - 1) count = width - 1;
+  out[0] = '\r';
+  for (std::size_t k = 1; k <= count; ++k) out[k] = ' ';
+  out[1 + count] = '\r';
+  at = {};
+  return 2 + count;
+}
+
 void draw_line(std::string_view text) {
   if (!foreground()) {
     shown = 0;
@@ -106,33 +146,23 @@ void draw_line(std::string_view text) {
     return;
   }
   // One write for the whole redraw, so that the terminal never shows it
-  // half done: a carriage return, the text, blanks over what is left of
-  // a longer line before it.
-  char line[1 + 2 * max_terminal_line];
-  const std::size_t most = room();
-  const std::size_t size = text.size() < most ? text.size() : most;
-  const std::size_t before = static_cast<std::size_t>(shown);
-  const std::size_t blanks = before > size ? before - size : 0;
-  line[0] = '\r';
-  std::memcpy(line + 1, text.data(), size);
-  std::memset(line + 1 + size, ' ', blanks);
+  // half done.
+  char line[max_line_bytes];
+  line_place at{static_cast<std::size_t>(shown), static_cast<std::size_t>(cursor)};
+  const std::size_t size = compose_draw(line, text, width(), at);
   // A signal during the write finds the longer of the two lines counted.
-  shown = static_cast<std::sig_atomic_t>(size + blanks);
-  if (static_cast<std::size_t>(cursor) < size + blanks)
-    cursor = static_cast<std::sig_atomic_t>(size + blanks);
-  put_stderr(std::string_view(line, 1 + size + blanks));
-  shown = static_cast<std::sig_atomic_t>(size);
+  shown = static_cast<std::sig_atomic_t>(size - 1);
+  cursor = static_cast<std::sig_atomic_t>(at.cursor);
+  put_stderr(std::string_view(line, size));
+  shown = static_cast<std::sig_atomic_t>(at.shown);
 }
 
 void erase_line() {
-  const std::size_t count = static_cast<std::size_t>(shown);
-  if (count == 0) return;
+  if (shown == 0) return;
   if (foreground()) {
-    char line[2 + max_terminal_line];
-    line[0] = '\r';
-    std::memset(line + 1, ' ', count);
-    line[1 + count] = '\r';
-    put_stderr(std::string_view(line, 2 + count));
+    char line[max_line_bytes];
+    line_place at{static_cast<std::size_t>(shown), static_cast<std::size_t>(cursor)};
+    put_stderr(std::string_view(line, compose_erase(line, at)));
   }
   // Only once it is blanked: a signal before then blanks it itself.
   shown = 0;
@@ -141,22 +171,16 @@ void erase_line() {
 
 void erase_line_at_once() {
   if (shown == 0 || !foreground()) return;
-  // The line, and the two columns of an echoed ^C after the cursor, short
-  // of the terminal's last column.
-  std::size_t count = static_cast<std::size_t>(cursor) + 2;
-  const std::size_t width = static_cast<std::size_t>(columns);
-  if (width >= 2 && count > width - 1) count = width - 1;
-  char line[2 + max_terminal_line + 2];
-  line[0] = '\r';
-  for (std::size_t k = 1; k <= count; ++k) line[k] = ' ';
-  line[1 + count] = '\r';
+  char line[max_line_bytes];
+  line_place at{static_cast<std::size_t>(shown), static_cast<std::size_t>(cursor)};
+  const std::size_t size = compose_erase_at_once(line, static_cast<std::size_t>(columns), at);
   shown = 0;
   cursor = 0;
 #if defined(_WIN32)
   DWORD put = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(2 + count), &put, nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(size), &put, nullptr);
 #else
-  const ssize_t put = write(STDERR_FILENO, line, 2 + count);
+  const ssize_t put = write(STDERR_FILENO, line, size);
   (void)put;
 #endif
 }

@@ -3,11 +3,15 @@
 // Windows), never in a file or a pipe that a caller reads, and only while
 // the run is the terminal's foreground job.  Drawn with a carriage return
 // and blanks alone, which every terminal and console understands; a line
-// is cut to one less than the terminal's width, so that it never wraps.
+// is cut to three less than the terminal's width, so that neither it nor
+// the ^C the terminal echoes after it ever reaches the last column, where
+// a console wraps at once and a carriage return could no longer reach
+// the start of the text.
 // What is written is never checked: a terminal that has gone away does
 // not change the run.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace dmatrix {
@@ -40,5 +44,28 @@ void erase_line();
 // one write of its own; it blanks the line's whole room, so that what
 // the terminal echoed after the line (the ^C of a Ctrl-C) goes too.
 void erase_line_at_once();
+
+// The bytes the three calls above write, composed apart from any
+// terminal, so that what they leave on a screen of any width can be
+// checked.  `width` is the terminal's (0 when it does not say) and `at`
+// what the writes before left on it, which each updates; each puts its
+// bytes at `out`, room for max_line_bytes, and returns their count (0:
+// nothing to write).
+struct line_place {
+  // The columns that may hold the line's text, 0 when none is shown, and
+  // the furthest column the cursor was left at since the line was first
+  // drawn, where the terminal echoes what is typed (a ^C).
+  std::size_t shown = 0;
+  std::size_t cursor = 0;
+};
+
+inline constexpr std::size_t max_line_bytes = 2 + max_terminal_line + 2;
+
+// The most a line may hold on a terminal `width` columns wide.
+std::size_t text_columns(std::size_t width);
+
+std::size_t compose_draw(char* out, std::string_view text, std::size_t width, line_place& at);
+std::size_t compose_erase(char* out, line_place& at);
+std::size_t compose_erase_at_once(char* out, std::size_t width, line_place& at);
 
 }  // namespace dmatrix

@@ -57,20 +57,62 @@ TEST(FileRoom, TheWarning) {
   expect_warnings(std::begin(cases), std::end(cases));
 }
 
-// The superuser's free space counts the blocks kept back for it, everyone
-// else's does not: the same disk warns one and not the other.
-TEST(FileRoom, TheSuperuserHasTheReserve) {
-  // Free 5.7 MB to users, 13.6 MB with the reserve (a 16 MiB ext4 with
-  // half of it kept back), a file of 7.1 MB.
+// The blocks kept back count as room only for a process that may write
+// into them, and the warning then gives the free space it has: on ext4,
+// their owners' (resuid, and resgid unless it is group 0) and a process
+// that holds CAP_SYS_RESOURCE; elsewhere the superuser's, or no one's
+// where the rule is not known.  Free 5.7 MB to users, 13.6 MB with the
+// reserve (a 16 MiB ext4 with half of it kept back), a file of 7.1 MB.
+TEST(FileRoom, TheReserve) {
+  using dmatrix::reserve_facts;
+  using dmatrix::reserve_rule;
   const std::uint64_t need = 7051524;
-  const room_case cases[] = {
-      {"a user", need, {.free = 5672960, .free_root = 13635584, .root = false},
-       head + "7.1 MB, mas ha 5.7 MB livres no disco" + tail},
-      {"the superuser", need, {.free = 5672960, .free_root = 13635584, .root = true}, ""},
-      {"the superuser, past the reserve too", 20000000, {.free = 5672960, .free_root = 13635584, .root = true},
-       head + "20.0 MB, mas ha 13.6 MB livres no disco" + tail},
+  const std::string warned = head + "7.1 MB, mas ha 5.7 MB livres no disco" + tail;
+  const auto on_ext4 = [](std::uint32_t uid, std::uint32_t gid, std::uint32_t resuid, std::uint32_t resgid) {
+    return reserve_facts{.rule = reserve_rule::owners,
+                         .owners_known = true,
+                         .resuid = resuid,
+                         .resgid = resgid,
+                         .uid = uid,
+                         .gid = gid};
   };
-  expect_warnings(std::begin(cases), std::end(cases));
+  reserve_facts capable = on_ext4(0, 0, 65534, 65534);
+  capable.capable = true;
+  reserve_facts supplementary = on_ext4(1000, 1000, 0, 100);
+  supplementary.in_resgid = true;
+  reserve_facts group_root = on_ext4(1000, 1000, 0, 0);
+  group_root.in_resgid = true;
+  reserve_facts unknown_mount = on_ext4(0, 0, 0, 0);
+  unknown_mount.owners_known = false;
+  reserve_facts unknown_mount_capable = unknown_mount;
+  unknown_mount_capable.capable = true;
+  const struct {
+    const char* name;
+    std::uint64_t need;
+    reserve_facts reserve;
+    std::string text;
+  } cases[] = {
+      {"root on ext4, the default reserve", need, on_ext4(0, 0, 0, 0), ""},
+      {"root on ext4, past the reserve too", 20000000, on_ext4(0, 0, 0, 0),
+       head + "20.0 MB, mas ha 13.6 MB livres no disco" + tail},
+      {"root on ext4 with resuid another user's", need, on_ext4(0, 0, 65534, 65534), warned},
+      {"root with resuid another user's, and the capability", need, capable, ""},
+      {"another user, the default reserve", need, on_ext4(1000, 1000, 0, 0), warned},
+      {"the user resuid names", need, on_ext4(65534, 65534, 65534, 65534), ""},
+      {"a user of the group resgid names", need, on_ext4(1000, 100, 0, 100), ""},
+      {"a user with resgid among its groups", need, supplementary, ""},
+      {"a user of group 0, the default resgid", need, on_ext4(1000, 0, 0, 0), warned},
+      {"a user with group 0 among its groups", need, group_root, warned},
+      {"root, the mount not found", need, unknown_mount, warned},
+      {"root, the mount not found, with the capability", need, unknown_mount_capable, ""},
+      {"the superuser where the reserve is its own", need, {.rule = reserve_rule::superuser, .root = true}, ""},
+      {"a user where the reserve is the superuser's", need, {.rule = reserve_rule::superuser, .root = false}, warned},
+      {"root where no rule is known", need, {.root = true, .capable = true, .owners_known = true}, warned},
+  };
+  for (const auto& c : cases) {
+    room_case room{c.name, c.need, {.free = 5672960, .free_root = 13635584, .reserve = c.reserve}, c.text};
+    expect_warnings(&room, &room + 1);
+  }
 }
 
 // The largest file of the file system: FAT's by its type, as Linux gives

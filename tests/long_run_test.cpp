@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "e2e.hpp"
+#include "screen.hpp"
 
 namespace {
 
 using namespace e2e;
+using screen_model::screen;
 using clock = std::chrono::steady_clock;
 
 const std::string write_message = "\nArquivo de dados [dmatrix.txt] nao pode ser gravado.\n";
@@ -115,7 +117,11 @@ constexpr int stopped_status = 99;
   if (chdir(dir.c_str()) != 0) _exit(127);
   const int out = s.out_too ? slave : open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
-  if (s.ignore_sigint) signal(SIGINT, SIG_IGN);
+  // The signals as a plain shell leaves them, whatever the test's own
+  // caller ignores (nohup, a background job).
+  signal(SIGINT, s.ignore_sigint ? SIG_IGN : SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
   execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
   _exit(127);
 }
@@ -264,27 +270,6 @@ std::optional<terminal_run> run_on_terminal(const fs::path& dir, const terminal_
   return t;
 }
 
-// The lines a terminal shows after those bytes: a carriage return goes
-// back to the line's start, a line feed down a line, anything else
-// overwrites where the cursor is.  Trailing blanks are dropped.
-std::vector<std::string> screen(const std::string& bytes) {
-  std::vector<std::string> lines(1);
-  std::size_t col = 0;
-  for (char c : bytes) {
-    if (c == '\r') {
-      col = 0;
-    } else if (c == '\n') {
-      lines.emplace_back();
-    } else {
-      std::string& line = lines.back();
-      if (line.size() <= col) line.resize(col + 1, ' ');
-      line[col++] = c;
-    }
-  }
-  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
-  return lines;
-}
-
 // The progress lines drawn, in order, each with the end of its bytes
 // among those of the terminal: each begins with a carriage return and the
 // file's name, and ends where the next write begins, with its own
@@ -360,7 +345,8 @@ TEST(Progress, OnATerminalOnly) {
       {"a run of more than a second", slow, true, false, "", "2\\.0 MB", 0},
       {"a failure while the line is shown", failing, true, true, sqrt_message,
        "pelo menos 2\\.1 MB", 0, infinite_notice},
-      {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 40},
+      // 38 columns of text, which end in the rate's figures, not a blank.
+      {"a terminal narrower than the line", slow, true, false, "", "2\\.0 MB", 41},
       {"a run too quick to need it", spread_points(20), false, false, "", "", 0},
   };
   for (const auto& c : cases) {
@@ -383,14 +369,14 @@ TEST(Progress, OnATerminalOnly) {
     ASSERT_FALSE(lines.empty()) << c.name << ": " << t->terminal;
     if (c.notice.empty()) EXPECT_GE(t->first, 1.0) << c.name;
     EXPECT_LE(static_cast<double>(lines.size()), 4.0 * (t->seconds - 1.0) + 1.0) << c.name;
-    // On a narrow terminal the line is cut one short of its width, so that
-    // it never wraps.
+    // On a narrow terminal the line is cut three short of its width, so
+    // that neither it nor an echoed ^C ever wraps.
     const std::regex form = line_form(c.total);
     for (const drawn_line& line : lines) {
       if (c.columns == 0) {
         EXPECT_TRUE(std::regex_match(line.text, form)) << c.name << ": " << line.text;
       } else {
-        EXPECT_EQ(line.text.size(), c.columns - 1u) << c.name << ": " << line.text;
+        EXPECT_EQ(line.text.size(), c.columns - 3u) << c.name << ": " << line.text;
         EXPECT_EQ(line.text.rfind("dmatrix.txt: ", 0), 0u) << c.name << ": " << line.text;
       }
     }
@@ -409,7 +395,7 @@ TEST(Progress, OnATerminalOnly) {
       expected_screen.push_back("Sqrt of nonpositive number");
       expected_screen.push_back("");
     }
-    EXPECT_EQ(screen(t->terminal), expected_screen) << c.name;
+    EXPECT_EQ(screen(t->terminal, c.columns), expected_screen) << c.name;
   }
 
   // Standard error a file: the same slow run shows nothing, ever.
@@ -511,10 +497,12 @@ TEST(Progress, BackgroundJob) {
   }
 }
 
-// Ctrl-C typed on the terminal, or a SIGTERM, while the line is shown: the
-// line is erased, with the ^C that the terminal echoed after it, and the
-// run ends by that signal, as it would without the line.  A run started
-// with SIGINT ignored keeps it ignored, and finishes.
+// Ctrl-C typed on the terminal, or a SIGTERM or SIGHUP, while the line is
+// shown: the line is erased, with the ^C that the terminal echoed after
+// it, on a terminal of any width (one that does not say, narrow ones, and
+// those about as wide as the line, where the echo would reach the last
+// column), and the run ends by that signal, as it would without the line.
+// A run started with SIGINT ignored keeps it ignored, and finishes.
 TEST(Progress, Interrupted) {
   if (const char* why = no_terminal()) GTEST_SKIP() << why;
   const std::string slow = spread_points(540);
@@ -523,16 +511,22 @@ TEST(Progress, Interrupted) {
     const char* name;
     int sig;
     bool ignored;
+    unsigned short columns;
   } cases[] = {
-      {"Ctrl-C", SIGINT, false},
-      {"SIGTERM", SIGTERM, false},
-      {"Ctrl-C with SIGINT ignored", SIGINT, true},
+      {"Ctrl-C", SIGINT, false, 0},
+      {"Ctrl-C, 20 columns", SIGINT, false, 20},
+      {"Ctrl-C, 40 columns", SIGINT, false, 40},
+      {"Ctrl-C, 80 columns", SIGINT, false, 80},
+      {"Ctrl-C, 81 columns", SIGINT, false, 81},
+      {"SIGTERM, 40 columns", SIGTERM, false, 40},
+      {"SIGHUP", SIGHUP, false, 0},
+      {"Ctrl-C with SIGINT ignored", SIGINT, true, 0},
   };
   for (const auto& c : cases) {
     folder f;
     spit(f.path / "coord.txt", slow);
-    const std::optional<terminal_run> t =
-        run_on_terminal(f.path, {.fifo = true, .ignore_sigint = c.ignored, .stop_by = c.sig});
+    const std::optional<terminal_run> t = run_on_terminal(
+        f.path, {.columns = c.columns, .fifo = true, .ignore_sigint = c.ignored, .stop_by = c.sig});
     ASSERT_TRUE(t.has_value()) << c.name;
     ASSERT_FALSE(drawn(t->terminal).empty()) << c.name;
     EXPECT_EQ(t->out, "") << c.name;
@@ -545,7 +539,7 @@ TEST(Progress, Interrupted) {
     EXPECT_EQ(t->signal, c.sig) << c.name;
     EXPECT_LT(t->fifo.size(), expected.size()) << c.name;
     EXPECT_TRUE(t->fifo == expected.substr(0, t->fifo.size())) << c.name;
-    EXPECT_EQ(screen(t->terminal), std::vector<std::string>{""}) << c.name << ": " << t->terminal;
+    EXPECT_EQ(screen(t->terminal, c.columns), std::vector<std::string>{""}) << c.name << ": " << t->terminal;
   }
 }
 
@@ -639,11 +633,12 @@ std::string make_image(const fs::path& image, const std::string& size, const std
 }
 
 // Runs the shell commands `script` in the root of `image`, mounted for
-// them at dir/disk and writable by every user; returns their status.
-int in_image(const fs::path& dir, const fs::path& image, const std::string& script) {
+// them at dir/disk (with the mount options `options` too, when given) and
+// writable by every user; returns their status.
+int in_image(const fs::path& dir, const fs::path& image, const std::string& script, const std::string& options = "") {
   const fs::path disk = dir / "disk";
   fs::create_directories(disk);
-  spit(dir / "script.sh", sbin_path + "mount -o loop '" + image.string() + "' '" + disk.string() +
+  spit(dir / "script.sh", sbin_path + "mount -o loop" + options + " '" + image.string() + "' '" + disk.string() +
                               "' || exit 125\nchmod 777 '" + disk.string() + "' 2> /dev/null\ncd '" + disk.string() + "'\n" +
                               script + "\n");
   const int raw = std::system(("unshare -m sh '" + (dir / "script.sh").string() + "'").c_str());
@@ -656,18 +651,18 @@ struct image_run {
   std::string kept;  // dmatrix.txt as the run left it
 };
 
-// Runs the binary on `coord` in `image`, started through `start` (prlimit,
-// setpriv), with both streams in one file so that the order shows;
-// dmatrix.txt is copied out (every run here keeps it small) and the image
-// left as it was.
+// Runs the binary on `coord` in `image`, mounted with `options` too,
+// started through `start` (prlimit, setpriv), with both streams in one
+// file so that the order shows; dmatrix.txt is copied out (every run here
+// keeps it small) and the image left as it was.
 image_run run_on_image(const fs::path& dir, const fs::path& image, const std::string& coord,
-                       const std::string& start = "") {
+                       const std::string& start = "", const std::string& options = "") {
   spit(dir / "coord.txt", coord);
   const std::string script = "cp ../coord.txt . && " + start + " '" + binary +
                              "' > ../said 2>&1\ns=$?\ncp dmatrix.txt ../dmatrix.txt\nrm -f coord.txt dmatrix.txt\n"
                              "exit $s";
   image_run r;
-  r.status = in_image(dir, image, script);
+  r.status = in_image(dir, image, script, options);
   r.said = slurp(dir / "said");
   r.kept = slurp(dir / "dmatrix.txt");
   return r;
@@ -703,12 +698,17 @@ std::string header_of(int n) {
   return count + " 3       0.500\r\n";
 }
 
-// The blocks kept back for the superuser (an ext4 of 8 MiB with half of
-// it kept back: some 2.4 MB free to users, 6.7 MB to the superuser): a
-// file of 4.5 MB is no warning for the superuser, which writes it whole;
-// a user is warned with the free space that user has, which the run then
-// fills before its write fails.
-TEST(FileRoom, TheSuperuserHasTheReserve) {
+// The blocks an ext4 keeps back (one of 8 MiB with half of it kept back:
+// some 2.4 MB free to users, 6.7 MB with the reserve) are room for their
+// owners alone: by default the superuser, which writes a file of 4.5 MB
+// whole with no warning, and not another user, which is warned with the
+// free space it has and then fills it before its write fails.  Mounted
+// with resuid= and resgid= another user's, the same holds the other way
+// round, for a superuser without CAP_SYS_RESOURCE (as in a container;
+// with the capability the reserve is its too, and the warning it misses
+// is no warning at all).  The reserve's group may write into it too, but
+// for group 0, the default, which the file system never lets in.
+TEST(FileRoom, TheReserveIsItsOwners) {
   if (!wrapper.empty()) GTEST_SKIP() << "the wrapper would need the mount too";
   folder f;
   const fs::path image = f.path / "ext4.img";
@@ -718,29 +718,44 @@ TEST(FileRoom, TheSuperuserHasTheReserve) {
   if (std::system((user + " test -x '" + binary + "' > /dev/null 2>&1").c_str()) != 0) {
     GTEST_SKIP() << "the binary cannot be started as user 65534 (setpriv missing, or its folder closed)";
   }
+  const std::string no_cap = "setpriv --inh-caps=-sys_resource --bounding-set=-sys_resource";
   const std::string coord = spread_points(800);  // 319 600 lines: 4 474 419 bytes
   const std::string whole = plain_dmatrix(coord);
   ASSERT_EQ(whole.size(), 4474419u);
-
-  folder as_root;
-  const image_run root = run_on_image(as_root.path, image, coord);
-  EXPECT_EQ(root.status, 1);
-  EXPECT_EQ(root.said, "");
-  EXPECT_EQ(root.kept, whole);
-
-  folder as_user;
-  const image_run other = run_on_image(as_user.path, image, coord, user);
-  EXPECT_EQ(other.status, 1);
   const std::regex warned(literal(no_room + "4.5 MB, mas ha ") + "([0-9]\\.[0-9])" +
                           literal(" MB livres no disco" + goes_on + write_message));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(other.said, m, warned)) << other.said;
-  // The figure is the room the run found: it wrote that much, give or
-  // take the rounding and a few blocks of the file system's own.
-  const double free = std::stod(m[1]) * 1e6;
-  EXPECT_LT(other.kept.size(), whole.size());
-  EXPECT_NEAR(static_cast<double>(other.kept.size()), free, 0.05e6 + 16384) << other.kept.size();
-  EXPECT_EQ(other.kept, whole.substr(0, other.kept.size()));
+  const struct {
+    const char* name;
+    std::string start;
+    std::string options;
+    bool owner;
+  } cases[] = {
+      {"the superuser, the default reserve", no_cap, "", true},
+      {"another user, the default reserve", user, "", false},
+      {"the superuser, the reserve another user's", no_cap, ",resuid=65534,resgid=65534", false},
+      {"that user, the reserve its own", user, ",resuid=65534,resgid=65534", true},
+      {"the superuser, the reserve's group another", no_cap, ",resgid=65534", true},
+      {"a user of the reserve's group", "setpriv --reuid=1000 --regid=65534 --clear-groups", ",resgid=65534", true},
+      {"a user of group 0, the default reserve", "setpriv --reuid=1000 --regid=0 --clear-groups", "", false},
+  };
+  for (const auto& c : cases) {
+    folder run;
+    const image_run r = run_on_image(run.path, image, coord, c.start, c.options);
+    EXPECT_EQ(r.status, 1) << c.name;
+    if (c.owner) {
+      EXPECT_EQ(r.said, "") << c.name;
+      EXPECT_EQ(r.kept, whole) << c.name;
+      continue;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.said, m, warned)) << c.name << ": " << r.said;
+    // The figure is the room the run found: it wrote that much, give or
+    // take the rounding and a few blocks of the file system's own.
+    const double free = std::stod(m[1]) * 1e6;
+    EXPECT_LT(r.kept.size(), whole.size()) << c.name;
+    EXPECT_NEAR(static_cast<double>(r.kept.size()), free, 0.05e6 + 16384) << c.name << ": " << r.kept.size();
+    EXPECT_EQ(r.kept, whole.substr(0, r.kept.size())) << c.name;
+  }
 }
 
 // The largest file of a file system that Linux reports, named by no type:

@@ -572,4 +572,65 @@ TEST(Run, KeepsNoDiskBlocksPastTheFileEnd) {
   }
 }
 
+// A run ended by a signal, with no terminal about: it ends by that
+// signal, as it would without a handler, and gives back the blocks asked
+// for past what it wrote; a signal the caller ignored (nohup) stays
+// ignored, and the run writes the whole file.  The run is stopped once
+// its first bytes are in the file, and the signal sent while it is
+// stopped, so that it lands mid-run however quick the machine.
+TEST(Run, EndedBySignal) {
+  if (windows_binary) GTEST_SKIP() << "blocks are asked for ahead only on Linux";
+  if (!wrapper.empty()) GTEST_SKIP() << "the signal would reach the wrapper";
+  // 4000 points: 7 998 000 lines, 112 MB.
+  const std::string coord = spread_points(4000);
+  const std::string header = "4000 3       0.500\r\n";
+  const std::uint64_t whole = header.size() + std::uint64_t{7998000} * 14;
+  const struct {
+    const char* name;
+    int sig;
+    bool ignored;
+  } cases[] = {
+      {"SIGINT", SIGINT, false},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGHUP ignored", SIGHUP, true},
+  };
+  for (const auto& c : cases) {
+    folder f;
+    spit(f.path / "coord.txt", coord);
+    const fs::path out = f.path / "dmatrix.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(f.path.c_str()) != 0) _exit(127);
+      const int log = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(127);
+      signal(c.sig, c.ignored ? SIG_IGN : SIG_DFL);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0) << c.name;
+    struct stat st {};
+    for (int k = 0; k < 100000 && (stat(out.c_str(), &st) != 0 || st.st_size == 0); ++k) usleep(100);
+    int raw = 0;
+    kill(pid, SIGSTOP);
+    ASSERT_EQ(waitpid(pid, &raw, WUNTRACED), pid) << c.name;
+    ASSERT_TRUE(WIFSTOPPED(raw)) << c.name << ": the run ended before it could be stopped";
+    kill(pid, c.sig);
+    kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid) << c.name;
+    EXPECT_EQ(slurp(f.path / ".stderr"), "") << c.name;
+    ASSERT_EQ(stat(out.c_str(), &st), 0) << c.name;
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << c.name;
+      EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), whole) << c.name;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.sig) << c.name << ": " << raw;
+      EXPECT_LT(static_cast<std::uint64_t>(st.st_size), whole) << c.name;
+    }
+    EXPECT_LE(static_cast<long long>(st.st_blocks) * 512, static_cast<long long>(st.st_size) + 65536)
+        << c.name << ": " << st.st_size << " bytes in " << st.st_blocks << " blocks of 512";
+    EXPECT_EQ(slurp(out).substr(0, header.size()), header) << c.name;
+  }
+}
+
 }  // namespace
