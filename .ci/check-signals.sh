@@ -72,7 +72,7 @@ marked() {
     tr '\0' '\n' 2>/dev/null < "$environ" | grep -qx "DMATRIX_CI_CHECK_MARK=$mark" || continue
     pid=${environ#/proc/}
     pid=${pid%/environ}
-    echo "$pid $(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | cut -c 1-120)"
+    echo "$pid $(tr '\0\n' '  ' 2>/dev/null < "/proc/$pid/cmdline" | cut -c 1-120)"
   done
 }
 
