@@ -164,9 +164,11 @@ try 5 "INT INT" 130 sh .ci/run
 # A stage past its limit; a stage from a terminal with tostop.
 try - - 124 sh "$scratch/slow.sh"
 try 0 - 0 tty sh "$scratch/quick.sh"
+# Each STAGE given, early, and at the first command it times under an
+# emulator (with its build folders in place, within seconds).
 for stage in "$@"; do
   try 3 TERM 143 sh "$top/$stage"
-  try 10 "TERM TERM" 143 sh "$top/$stage"
+  try "/^+ \(wineboot\|unit tests of\|end-to-end tests\)/" "TERM TERM" 143 sh "$top/$stage"
 done
 if [ "$failed" -eq 0 ]; then
   echo "signals: every script stopped what it had started, and left nothing behind"

@@ -31,7 +31,7 @@ stage_grace=30
 # in_group [-o FILE] GRACE LIMIT COMMAND...: COMMAND in a session of its
 # own under timeout LIMIT (0: no limit) with GRACE, its output and errors
 # to FILE with -o; its status, and group_timed_out=yes when it ran out of
-# LIMIT. A child of a shell without job control leads no group, so setsid
+# LIMIT.  A child of a shell without job control leads no group, so setsid
 # makes the session without a fork: its pid is the group's.
 #
 # The command runs in the background while this shell waits, because sh
