@@ -23,7 +23,10 @@
 # skipped fails the run: a family's checks skip on a processor without
 # its features, and the 32-bit family code would then go unchecked.
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
+. .ci/lib/runs.sh
+. .ci/machine-code/hot-calls.sh
 
 mode=${1:-}
 case $mode in

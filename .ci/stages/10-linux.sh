@@ -1,7 +1,8 @@
 #!/bin/sh
 # The default suite on Linux, by the README's own test command.
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
 stage_time_limit 900
 need_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev python3-numpy python3-scipy
 

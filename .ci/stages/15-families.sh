@@ -10,7 +10,10 @@
 #
 #   sh .ci/stages/15-families.sh
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
+. .ci/lib/runs.sh
+. .ci/machine-code/families.sh
 stage_time_limit 600
 need_packages cmake ninja-build g++ binutils libgtest-dev
 

@@ -4,7 +4,8 @@
 # stage.  Huge array requests must come back refused, as they do without
 # the checkers, rather than abort the run.
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
 stage_time_limit 1200
 need_packages cmake ninja-build clang libclang-rt-14-dev libgtest-dev
 

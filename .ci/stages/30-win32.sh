@@ -18,7 +18,14 @@
 #
 #   sh .ci/stages/30-win32.sh
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
+. .ci/lib/runs.sh
+. .ci/lib/unit-tests.sh
+. .ci/machine-code/windows-exe.sh
+. .ci/machine-code/alignment.sh
+. .ci/machine-code/hot-calls.sh
+. .ci/machine-code/families.sh
 stage_time_limit 900
 
 if runs_32bit; then
@@ -97,9 +104,9 @@ check_family_symbols build-i686
 i686=$(pwd)/build-i686/dmatrix
 check_hot_calls_32bit "$i686" objdump
 # qemu reads the processor model from QEMU_CPU, under ctest too (see
-# qemu_haswell in lib.sh): on the Haswell model the AVX2 family's tests
-# run and the tool takes its path; on Nehalem they are skipped, as they
-# must be, and the tool takes the baseline.
+# qemu_haswell in .ci/lib/runs.sh): on the Haswell model the AVX2
+# family's tests run and the tool takes its path; on Nehalem they are
+# skipped, as they must be, and the tool takes the baseline.
 for model in Haswell Nehalem; do
   if [ "$model" = Haswell ]; then QEMU_CPU=$qemu_haswell lacks=""; else QEMU_CPU=$qemu_nehalem lacks=haswell; fi
   export QEMU_CPU

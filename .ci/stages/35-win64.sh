@@ -9,7 +9,13 @@
 #
 #   sh .ci/stages/35-win64.sh
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
+. .ci/lib/runs.sh
+. .ci/lib/unit-tests.sh
+. .ci/machine-code/windows-exe.sh
+. .ci/machine-code/alignment.sh
+. .ci/machine-code/families.sh
 stage_time_limit 1200
 need_packages cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64 \
   binutils-mingw-w64-x86-64 wine64

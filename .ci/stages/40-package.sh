@@ -6,7 +6,8 @@
 #
 #   sh .ci/stages/40-package.sh
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
 stage_time_limit 600
 need_packages cmake ninja-build g++ dpkg-dev man-db lintian
 

@@ -6,7 +6,8 @@
 # input that takes over ten seconds fails the stage; the input is kept in
 # build-fuzz/artifacts.
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
 stage_time_limit $((600 + 3 * ${DMATRIX_FUZZ_SECONDS:-60}))
 need_packages cmake ninja-build clang libclang-rt-14-dev libgtest-dev
 

@@ -9,7 +9,10 @@
 #
 #   sh .ci/stages/60-processors.sh
 set -eu
-. .ci/lib.sh
+. .ci/lib/limits.sh
+. .ci/lib/packages.sh
+. .ci/lib/runs.sh
+. .ci/lib/unit-tests.sh
 stage_time_limit 1200
 need_packages cmake ninja-build g++ libgtest-dev googletest qemu-user-static \
   g++-aarch64-linux-gnu g++-s390x-linux-gnu
