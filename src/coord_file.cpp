@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cmath>
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -530,6 +532,7 @@ void open_coords(coord_file& f, const char* path) {
   }
   if (f.fd < 0) fail(msg_coord_open);
   f.may_wait = !(known && S_ISREG(st.st_mode));
+  f.looking = false;
   f.end = data_end::open;
   f.pull = nullptr;
   f.buf_offset = 0;
@@ -602,38 +605,55 @@ void count_values(coord_file& f, reading_report& r) {
   end_reading(f, r);
 }
 
+namespace {
+
+// A float's bits as a signed integer of the same order, for finite values:
+// integer minima and maxima run on vectors, where those of floats would
+// not without giving up IEEE rules.
+inline std::int32_t order_key(std::uint32_t bits) {
+  const auto k = static_cast<std::int32_t>(bits);
+  return k ^ ((k >> 31) & 0x7FFFFFFF);
+}
+inline float from_key(std::int32_t k) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(k ^ ((k >> 31) & 0x7FFFFFFF)));
+}
+
+}  // namespace
+
 void judge_origin(reading_report& r, std::int32_t n, const float* cx, const float* cy) {
   origin_report& o = r.origin;
   o = origin_report{};
-  // One pass of selects with no branch, which the compiler runs on
-  // vectors: a point with a coordinate that is no finite number leaves
-  // the figures as they are.
-  const float big = std::numeric_limits<float>::max();
-  float lo_x = std::numeric_limits<float>::infinity(), hi_x = -lo_x;
-  float lo_y = lo_x, hi_y = hi_x;
-  float most = 0.0f;
+  // One pass with no branch: a point with a coordinate that is no finite
+  // number leaves the figures as they are.
+  constexpr std::uint32_t magnitude = 0x7FFFFFFF, infinity = 0x7F800000;
+  std::int32_t lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
+  std::uint32_t most = 0;
   std::int32_t finite = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const float x = cx[i], y = cy[i];
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const bool ok = ax <= big && ay <= big;
-    finite += ok ? 1 : 0;
-    lo_x = ok && x < lo_x ? x : lo_x;
-    hi_x = ok && x > hi_x ? x : hi_x;
-    lo_y = ok && y < lo_y ? y : lo_y;
-    hi_y = ok && y > hi_y ? y : hi_y;
-    const float a = ax > ay ? ax : ay;
-    most = ok && a > most ? a : most;
+    const std::uint32_t x = std::bit_cast<std::uint32_t>(cx[i]), y = std::bit_cast<std::uint32_t>(cy[i]);
+    const std::uint32_t ax = x & magnitude, ay = y & magnitude;
+    const std::int32_t ok = (ax < infinity) & (ay < infinity);
+    const std::int32_t kx = order_key(x), ky = order_key(y);
+    // The selects as masks: the compiler runs those on vectors.
+    const std::int32_t m = -ok;
+    finite += ok;
+    lo_x = std::min(lo_x, (kx & m) | (INT32_MAX & ~m));
+    hi_x = std::max(hi_x, (kx & m) | (INT32_MIN & ~m));
+    lo_y = std::min(lo_y, (ky & m) | (INT32_MAX & ~m));
+    hi_y = std::max(hi_y, (ky & m) | (INT32_MIN & ~m));
+    most = std::max(most, std::max(ax, ay) & static_cast<std::uint32_t>(m));
   }
   if (finite == 0) return;
   // The extent in double, where it is exact, then as single precision
   // would hold it once the minimum is subtracted.
-  const double extent = std::max(static_cast<double>(hi_x) - lo_x, static_cast<double>(hi_y) - lo_y);
-  o.min_x = lo_x;
-  o.min_y = lo_y;
-  o.step_now = spacing(most);
+  const float min_x = from_key(lo_x), min_y = from_key(lo_y);
+  const double extent = std::max(static_cast<double>(from_key(hi_x)) - min_x, static_cast<double>(from_key(hi_y)) - min_y);
+  const float largest = std::bit_cast<float>(most);
+  o.min_x = min_x;
+  o.min_y = min_y;
+  o.step_now = spacing(largest);
   o.step_after = spacing(static_cast<float>(extent));
-  o.far = finite >= 2 && most > 1000.0f && o.step_now >= 256.0f * o.step_after;
+  o.far = finite >= 2 && largest > 1000.0f && o.step_now >= 256.0f * o.step_after;
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {

@@ -200,8 +200,15 @@ int refill_peek(source& s) {
   return *s.cur;
 }
 
-void line_end(source& in, const unsigned char* p) {
-  const std::uint64_t at = in.end_offset - static_cast<std::uint64_t>(in.end - p);
+void line_end(source& in, const unsigned char* p, int c) {
+  if (c == '\r') {
+    in.cr_at = p + 1;
+  } else if (p == in.cr_at) {
+    // The LF of a CR LF pair: the CR ended the line already.
+    in.line_begin = p + 1;
+    return;
+  }
+  ++in.lines;
   const std::uint64_t values = in.taken - (in.line_due - in.usual);
   if (values == 0) {
     // A line of no value: the first after a line holding values marks
@@ -211,9 +218,12 @@ void line_end(source& in, const unsigned char* p) {
       const std::uint64_t begin = line_start(in);
       in.value_line_end = begin == 0 ? 0 : begin - 1;
     }
-    return;
+  } else if (values != in.usual && in.on_line != nullptr) {
+    const std::uint64_t at = in.end_offset - static_cast<std::uint64_t>(in.end - p);
+    in.on_line(in, in.lines, values, at);
   }
-  if (in.on_line != nullptr) in.on_line(in, in.lines, values, at);
+  in.line_due = in.taken + in.usual;
+  in.line_begin = p + 1;
 }
 
 bool scan_int(source& in, std::int32_t& out) { return int_token<false>(in, out, nullptr); }

@@ -55,8 +55,9 @@ struct source {
 };
 
 // The data at hand used up: asks the refill for more, or -1 at the end
-// of the data.  Out of line, as it runs once a refill.
-int refill_peek(source& s);
+// of the data.  Out of line, as it runs once a refill, so that the scans
+// around it keep their registers.
+[[gnu::noinline]] int refill_peek(source& s);
 
 // Next byte without taking it, or -1 at the end of the data.  A refill is
 // only asked for once the data at hand is used up, so what it brings
@@ -79,23 +80,21 @@ inline std::uint64_t line_start(const source& s) {
 // White space: the bytes 0x09-0x0D and 0x20.
 inline bool is_space(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-// A line end other than the usual line: one of no value, or of another
-// count than `usual`; `at` is its line-end byte, at hand.
-void line_end(source& in, const unsigned char* at);
+// A line end other than a LF that ends a line of the usual count: a CR,
+// the LF of a CR LF pair, or the end of a line of no value or of another
+// count than `usual`; `p` is its line-end byte, at hand.  Out of line.
+[[gnu::noinline]] void line_end(source& in, const unsigned char* p, int c);
 
-// The line end at `p`, a LF or a CR, passed.
+// The line end at `p`, a LF or a CR, passed: a LF that ends a line of the
+// usual count costs a few instructions here, anything else a call.
 inline void pass_line_end(source& in, const unsigned char* p, int c) {
-  if (c == '\r') {
-    in.cr_at = p + 1;
-  } else if (p == in.cr_at) {
-    // The LF of a CR LF pair: the CR ended the line already.
+  if (c == '\n' && p != in.cr_at && in.taken == in.line_due) [[likely]] {
+    ++in.lines;
+    in.line_due = in.taken + in.usual;
     in.line_begin = p + 1;
     return;
   }
-  ++in.lines;
-  if (in.taken != in.line_due) [[unlikely]] line_end(in, p);
-  in.line_due = in.taken + in.usual;
-  in.line_begin = p + 1;
+  line_end(in, p, c);
 }
 
 // Takes the white space at hand, up to the next byte that is not, or to
