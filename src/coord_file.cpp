@@ -623,32 +623,43 @@ inline float from_key(std::int32_t k) {
 void judge_origin(reading_report& r, std::int32_t n, const float* cx, const float* cy) {
   origin_report& o = r.origin;
   o = origin_report{};
-  // One pass with no branch: a point with a coordinate that is no finite
-  // number leaves the figures as they are.
+  // The minima and maxima of the order keys in one pass with no branch,
+  // which the compiler runs on vectors; only where a coordinate is no
+  // finite number (its key lies past every finite one) a second pass
+  // leaves out the points that hold one.
   constexpr std::uint32_t magnitude = 0x7FFFFFFF, infinity = 0x7F800000;
   std::int32_t lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
   std::uint32_t most = 0;
-  std::int32_t finite = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t x = std::bit_cast<std::uint32_t>(cx[i]), y = std::bit_cast<std::uint32_t>(cy[i]);
-    const std::uint32_t ax = x & magnitude, ay = y & magnitude;
-    const std::int32_t ok = (ax < infinity) & (ay < infinity);
-    const std::int32_t kx = order_key(x), ky = order_key(y);
-    // The selects as masks: the compiler runs those on vectors.
-    const std::int32_t m = -ok;
-    finite += ok;
-    lo_x = std::min(lo_x, (kx & m) | (INT32_MAX & ~m));
-    hi_x = std::max(hi_x, (kx & m) | (INT32_MIN & ~m));
-    lo_y = std::min(lo_y, (ky & m) | (INT32_MAX & ~m));
-    hi_y = std::max(hi_y, (ky & m) | (INT32_MIN & ~m));
-    most = std::max(most, std::max(ax, ay) & static_cast<std::uint32_t>(m));
+    most = std::max(most, std::max(x & magnitude, y & magnitude));
+    lo_x = std::min(lo_x, order_key(x));
+    hi_x = std::max(hi_x, order_key(x));
+    lo_y = std::min(lo_y, order_key(y));
+    hi_y = std::max(hi_y, order_key(y));
+  }
+  std::int32_t finite = n;
+  if (most >= infinity) {
+    lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
+    finite = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::uint32_t x = std::bit_cast<std::uint32_t>(cx[i]), y = std::bit_cast<std::uint32_t>(cy[i]);
+      if ((x & magnitude) >= infinity || (y & magnitude) >= infinity) continue;
+      ++finite;
+      lo_x = std::min(lo_x, order_key(x));
+      hi_x = std::max(hi_x, order_key(x));
+      lo_y = std::min(lo_y, order_key(y));
+      hi_y = std::max(hi_y, order_key(y));
+    }
   }
   if (finite == 0) return;
   // The extent in double, where it is exact, then as single precision
   // would hold it once the minimum is subtracted.
   const float min_x = from_key(lo_x), min_y = from_key(lo_y);
   const double extent = std::max(static_cast<double>(from_key(hi_x)) - min_x, static_cast<double>(from_key(hi_y)) - min_y);
-  const float largest = std::bit_cast<float>(most);
+  // The largest magnitude is that of a minimum or a maximum.
+  const float largest = std::max({std::fabs(min_x), std::fabs(from_key(hi_x)), std::fabs(min_y),
+                                  std::fabs(from_key(hi_y))});
   o.min_x = min_x;
   o.min_y = min_y;
   o.step_now = spacing(largest);
