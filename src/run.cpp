@@ -60,11 +60,14 @@ int build_distance_matrix() {
   float* cx = try_coords(n);
   float* cy = cx == nullptr ? nullptr : try_coords(n);
   if (cy == nullptr) {
+    // The notice says how many values the file holds, against the count.
+    count_values(input, read);
     // The header may be why the count is what it is.
     if (slipped(read)) tell_slip(input, read);
     no_memory(n, cx == nullptr ? "cx" : "cy");
   }
   read_points(input, read, n, cx, cy);
+  judge_origin(read, n, cx, cy);
   if (slipped(read)) tell_slip(input, read);
   close_coords(input);
 

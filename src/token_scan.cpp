@@ -38,7 +38,7 @@ inline void fresh([[maybe_unused]] scan_trace* t) {
 template <bool traced>
 inline void used_up([[maybe_unused]] scan_trace* t, [[maybe_unused]] int used, [[maybe_unused]] int first) {
   if constexpr (traced) {
-    t->length = static_cast<std::int16_t>(used);
+    t->length = static_cast<std::uint64_t>(used);
     t->first = static_cast<std::int16_t>(first);
     t->used = static_cast<std::int8_t>(used);
   }
@@ -64,15 +64,25 @@ inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
     return false;
   }
   std::uint32_t v = 0;
-  [[maybe_unused]] int taken = sign ? 1 : 0;
+  [[maybe_unused]] std::uint64_t taken = sign ? 1 : 0;
+  // The traced scan also keeps the magnitude unwrapped, held once it
+  // passes 2^33 (past any 32-bit value), to tell an overflow.
+  [[maybe_unused]] std::uint64_t wide = 0;
   do {
     v = v * 10u + static_cast<std::uint32_t>(c - '0');  // wraps modulo 2^32
+    if constexpr (traced) {
+      if (wide < (std::uint64_t{1} << 33)) wide = wide * 10u + static_cast<std::uint64_t>(c - '0');
+      ++taken;
+    }
     ++in.cur;
-    if constexpr (traced) ++taken;
     c = peek(in);
   } while (is_digit(c));
-  if constexpr (traced) t->length = static_cast<std::int16_t>(taken);
+  if constexpr (traced) {
+    t->length = taken;
+    t->overflow = wide > (neg ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+  }
   out = static_cast<std::int32_t>(neg ? 0u - v : v);
+  ++in.taken;
   return true;
 }
 
@@ -161,17 +171,60 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
     }
     exp10 += eneg ? -e : e;
   }
-  if constexpr (traced) t->length = static_cast<std::int16_t>(taken);
+  if constexpr (traced) t->length = static_cast<std::uint64_t>(taken);
   while (nd > 0 && digits[nd - 1] == '0') {
     --nd;
     ++exp10;
   }
   const std::uint32_t mag = decimal_to_float(digits, nd, exp10);
   out = std::bit_cast<float>(mag | (neg ? 0x80000000u : 0u));
+  ++in.taken;
   return true;
 }
 
 }  // namespace
+
+int refill_peek(source& s) {
+  if (s.refill == nullptr) return -1;
+  // The refill takes the bytes at hand away: the line's first byte is
+  // kept as an offset, and a CR that ended them as the first byte to come.
+  if (s.line_begin != nullptr) {
+    s.line_offset = line_start(s);
+    s.line_begin = nullptr;
+  }
+  const bool cr_last = s.cr_at != nullptr && s.cr_at == s.end;
+  s.cr_at = nullptr;
+  if (!s.refill(s)) return -1;
+  s.end_offset += static_cast<std::uint64_t>(s.end - s.cur);
+  if (cr_last) s.cr_at = s.cur;
+  return *s.cur;
+}
+
+void line_end(source& in, const unsigned char* p, int c) {
+  if (c == '\r') {
+    in.cr_at = p + 1;
+  } else if (p == in.cr_at) {
+    // The LF of a CR LF pair: the CR ended the line already.
+    in.line_begin = p + 1;
+    return;
+  }
+  ++in.lines;
+  const std::uint64_t values = in.taken - (in.line_due - in.usual);
+  if (values == 0) {
+    // A line of no value: the first after a line holding values marks
+    // where those ended.
+    if (in.blank_after != in.taken) {
+      in.blank_after = in.taken;
+      const std::uint64_t begin = line_start(in);
+      in.value_line_end = begin == 0 ? 0 : begin - 1;
+    }
+  } else if (values != in.usual && in.on_line != nullptr) {
+    const std::uint64_t at = in.end_offset - static_cast<std::uint64_t>(in.end - p);
+    in.on_line(in, in.lines, values, at);
+  }
+  in.line_due = in.taken + in.usual;
+  in.line_begin = p + 1;
+}
 
 bool scan_int(source& in, std::int32_t& out) { return int_token<false>(in, out, nullptr); }
 bool scan_real(source& in, float& out) { return real_token<false>(in, out, nullptr); }
