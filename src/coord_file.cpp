@@ -300,7 +300,10 @@ template <class T>
     const bool took = scan(f.in, v);
     if (!r.later) r.next_took = took;
     r.later = true;
-    if (took) r.went_on = true;
+    if (took) {
+      r.went_on = true;
+      r.last_taken = value;
+    }
     return took;
   }
   const bool took = scan(f.in, v, t);
@@ -675,7 +678,8 @@ void judge_origin(reading_report& r, std::int32_t n, const float* cx, const floa
   o.min_y = min_y;
   o.step_now = spacing(largest);
   o.step_after = spacing(static_cast<float>(extent));
-  o.far = finite >= 2 && largest > 1000.0f && o.step_now >= 256.0f * o.step_after;
+  // Points that all coincide lose nothing either way.
+  o.far = extent > 0 && o.step_now >= 256.0f * o.step_after;
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {

@@ -198,7 +198,8 @@ struct layout_report {
 // precision holds a coordinate to `step_now` (the spacing of floats at
 // the largest magnitude), and would hold it to `step_after` once their
 // minimum (`min_x`, `min_y`) is subtracted.  `far` when that is 256
-// times finer or more and some coordinate lies beyond 1000.
+// times finer or more: the points then lie far from the origin against
+// their extent (map coordinates of a city, degrees of a small area).
 struct origin_report {
   bool far = false;
   float step_now = 0.0f;
@@ -219,6 +220,7 @@ struct reading_report {
   bool later = false;      // a read came after the slip
   bool next_took = false;  // the first such read took a value
   bool went_on = false;    // one such read took a value
+  std::int64_t last_taken = -1;  // the last value such a read took
   line_view lines[3];      // the first three lines that hold a token
   layout_report lines_layout;
   // For a count the arrays cannot be had for: the values the file holds
@@ -250,6 +252,17 @@ void count_values(coord_file& f, reading_report& r);
 // from their finite coordinates (see origin_report); far only for two
 // points or more.
 void judge_origin(reading_report& r, std::int32_t n, const float* cx, const float* cy);
+
+// How many points, from the first, may hold a value the reads put there;
+// the points after them are still (0, 0).  Before the first slip every
+// value is taken in order, so past the points read whole only the next
+// one's x may be there; after it a read that failed on a sign or a point
+// used up lets a later read take a value further on.
+inline std::int32_t points_touched(const reading_report& r, std::int32_t n) {
+  std::int64_t touched = std::int64_t{r.points} + 1;
+  if (r.went_on && (r.last_taken - 3) / 2 + 1 > touched) touched = (r.last_taken - 3) / 2 + 1;
+  return touched < n ? static_cast<std::int32_t>(touched) : n;
+}
 
 // Whether the report has anything to tell.
 inline bool slipped(const reading_report& r) { return r.first.kind != slip::none; }

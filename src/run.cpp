@@ -74,11 +74,7 @@ int build_distance_matrix() {
   dmatrix_file out;
   open_dmatrix(out, "dmatrix.txt");
   write_header(out, n, aux_int, aux_real);
-  // A read that stops leaves the rest as it was: past the points read
-  // whole, only the next one may hold a value (its x), the others are
-  // still (0, 0).
-  const std::int32_t held = read.points < n ? read.points + 1 : n;
-  expect_lines(out, n, held, cx, cy);
+  expect_lines(out, n, points_touched(read, n), cx, cy);
   tell_if_no_room(out);
   write_distances(out, n, cx, cy);
   const int closed = close_dmatrix(out);

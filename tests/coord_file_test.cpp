@@ -135,6 +135,28 @@ TEST(CoordFile, AReadStopsAtWhatItCannotTakeAndLeavesIt) {
   p = read_all("3 0 0 1 2 3", 3);
   EXPECT_EQ(p.x, (std::vector<float>{1, 3, 0}));
   EXPECT_EQ(p.y, (std::vector<float>{2, 0, 0}));
+
+  // The points past those the reads may have touched are still (0, 0),
+  // so a look at the points can stop there; a read after a sign used up
+  // touches a point further on.
+  struct touched_case {
+    const char* text;
+    std::int32_t touched;
+  };
+  const touched_case touched[] = {
+      {"6 0 0 1 2 3 4", 3},        // read whole; the next x might have been there
+      {"6 0 0 1 2 3", 2},          // the second point's x alone
+      {"6 0 0 1 2 x 5 6", 2},      // every read stops at the x
+      {"6 0 0 1 2 - - - 7 8", 5},  // three x used up, the next read takes 7
+      {"6 0 0 - - - - - 7 8", 6},
+      {"2 0 0 1 2 3 4 5 6", 2},    // never past the count
+  };
+  for (const auto& c : touched) {
+    p = read_all(c.text);
+    EXPECT_EQ(dmatrix::points_touched(p.report, p.n), c.touched) << c.text;
+    for (std::size_t i = static_cast<std::size_t>(c.touched); i < p.x.size(); ++i)
+      EXPECT_TRUE(p.x[i] == 0 && p.y[i] == 0) << c.text << " point " << i;
+  }
 }
 
 TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
@@ -552,7 +574,7 @@ TEST(CoordFile, CountsTheValuesACountTheArraysCannotBeHadForWouldRead) {
 
 TEST(CoordFile, JudgesHowFarThePointsLieFromTheOrigin) {
   // Far where subtracting the minimum would hold the points 256 times
-  // more finely or more, and some coordinate lies beyond 1000.
+  // more finely or more.
   struct origin_case {
     const char* name;
     std::vector<float> x, y;
@@ -564,7 +586,10 @@ TEST(CoordFile, JudgesHowFarThePointsLieFromTheOrigin) {
        true},
       {"within 0..1000", {0.0f, 999.0f, 500.0f}, {1000.0f, 0.5f, 3.0f}, false},
       {"spread over their whole range", {-4000000.0f, 4000000.0f}, {0.0f, 10.0f}, false},
-      {"near 1000, close together", {999.0f, 999.5f}, {999.0f, 999.25f}, false},
+      {"degrees of a small area", {2.3522f, 2.3611f, 2.3400f}, {48.8566f, 48.8600f, 48.8530f}, true},
+      {"degrees of a small area, south and west", {-46.6333f, -46.6400f}, {-23.5505f, -23.5600f}, true},
+      {"near 1000, spread over a tenth of it", {999.0f, 900.0f}, {999.0f, 950.25f}, false},
+      {"points that coincide", {500805.0f, 500805.0f}, {4649869.0f, 4649869.0f}, false},
       {"past 1000, just 128 times finer", {1024.0f, 1032.0f}, {1024.0f, 1024.0f}, false},
       {"past 1000, 256 times finer", {1024.0f, 1027.0f}, {1024.0f, 1024.0f}, true},
       {"one point", {500805.0f}, {4649869.0f}, false},
