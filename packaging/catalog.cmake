@@ -72,6 +72,8 @@ endmacro()
 # WIDTH characters where a blank allows, each line begun by INDENT.
 function(dmatrix_wrap text indent width out)
   string(REGEX REPLACE "[ \n]+" " " text "${text}")
+  # A semicolon in the text would split the list of its words.
+  string(REPLACE ";" "<semicolon>" text "${text}")
   string(REPLACE " " ";" words "${text}")
   set(result "")
   set(line "")
@@ -87,6 +89,7 @@ function(dmatrix_wrap text indent width out)
     endif()
   endforeach()
   string(APPEND result "${indent}${line}\n")
+  string(REPLACE "<semicolon>" ";" result "${result}")
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
