@@ -138,23 +138,30 @@ slip_place slip_here(const source& in, slip kind, std::int64_t value) {
 // The first slip, in what a value whose text is whole became: its place
 // is where that text begins.
 [[gnu::noinline, gnu::cold]] void note_lost(const coord_file& f, reading_report& r, const scan_trace& t, slip kind,
-                                             std::int64_t value, float became) {
+                                             std::int64_t value, float became, std::int32_t became_int) {
   slip_place& first = r.first;
   first.kind = kind;
   first.value = value;
-  first.offset = offset_of(f.in) - static_cast<std::uint64_t>(t.length);
+  first.length = t.length;
+  first.offset = offset_of(f.in) - t.length;
   first.became = became;
+  first.became_int = became_int;
 }
 
 // What a value taken from whole text became, where that is not what the
 // text says: a real past the largest single read as an infinity (its
 // text, which a word such as inf never is, always being a finite
-// number), a count below 0.
+// number); an integer whose text overflows 32 bits, which wraps; a count
+// below 0 whose text is that negative number.
 inline void check(const coord_file& f, reading_report& r, const scan_trace& t, float v, std::int64_t value) {
-  if (std::isinf(v)) [[unlikely]] note_lost(f, r, t, slip::infinite, value, v);
+  if (std::isinf(v)) [[unlikely]] note_lost(f, r, t, slip::infinite, value, v, 0);
 }
 inline void check(const coord_file& f, reading_report& r, const scan_trace& t, std::int32_t v, std::int64_t value) {
-  if (value == count_value && v < 0) note_lost(f, r, t, slip::negative_count, value, 0.0f);
+  if (t.overflow) {
+    note_lost(f, r, t, slip::wrapped, value, 0.0f, v);
+  } else if (value == count_value && v < 0) {
+    note_lost(f, r, t, slip::negative_count, value, 0.0f, v);
+  }
 }
 
 // One value read into `v`, and its account kept: every value of

@@ -38,7 +38,7 @@ inline void fresh([[maybe_unused]] scan_trace* t) {
 template <bool traced>
 inline void used_up([[maybe_unused]] scan_trace* t, [[maybe_unused]] int used, [[maybe_unused]] int first) {
   if constexpr (traced) {
-    t->length = static_cast<std::int16_t>(used);
+    t->length = static_cast<std::uint64_t>(used);
     t->first = static_cast<std::int16_t>(first);
     t->used = static_cast<std::int8_t>(used);
   }
@@ -64,14 +64,23 @@ inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
     return false;
   }
   std::uint32_t v = 0;
-  [[maybe_unused]] int taken = sign ? 1 : 0;
+  [[maybe_unused]] std::uint64_t taken = sign ? 1 : 0;
+  // The traced scan also keeps the magnitude unwrapped, held once it
+  // passes 2^33 (past any 32-bit value), to tell an overflow.
+  [[maybe_unused]] std::uint64_t wide = 0;
   do {
     v = v * 10u + static_cast<std::uint32_t>(c - '0');  // wraps modulo 2^32
+    if constexpr (traced) {
+      if (wide < (std::uint64_t{1} << 33)) wide = wide * 10u + static_cast<std::uint64_t>(c - '0');
+      ++taken;
+    }
     ++in.cur;
-    if constexpr (traced) ++taken;
     c = peek(in);
   } while (is_digit(c));
-  if constexpr (traced) t->length = static_cast<std::int16_t>(taken);
+  if constexpr (traced) {
+    t->length = taken;
+    t->overflow = wide > (neg ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+  }
   out = static_cast<std::int32_t>(neg ? 0u - v : v);
   return true;
 }
@@ -161,7 +170,7 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
     }
     exp10 += eneg ? -e : e;
   }
-  if constexpr (traced) t->length = static_cast<std::int16_t>(taken);
+  if constexpr (traced) t->length = static_cast<std::uint64_t>(taken);
   while (nd > 0 && digits[nd - 1] == '0') {
     --nd;
     ++exp10;

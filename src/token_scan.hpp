@@ -79,13 +79,17 @@ bool scan_real(source& in, float& out);
 // characters cut where its text goes on sets `cut` instead: a digit, a
 // point, a marker or a sign the token would have taken is the byte after
 // it.  The values read and the bytes taken are those of the scans above.
-// The trace is small, so that setting it afresh costs a scan little.
+// An integer whose text does not fit a 32-bit signed integer sets
+// `overflow`; its value still wraps modulo 2^32.  The length is kept in
+// 64 bits, for an integer token has no limit.  The trace is small (two
+// words), so that setting it afresh costs a scan little.
 struct scan_trace {
-  std::int16_t length = 0;
+  std::uint64_t length = 0;
   std::int16_t first = -1;
   std::int8_t used = 0;
   bool bare_exponent = false;
   bool cut = false;
+  bool overflow = false;
 };
 bool scan_int(source& in, std::int32_t& out, scan_trace& t);
 bool scan_real(source& in, float& out, scan_trace& t);

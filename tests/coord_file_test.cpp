@@ -195,7 +195,14 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
       {"the header real too large", "0 0 1e39\n5 5\n", slip::infinite, real_value, 4, -1, none, 3, 0},
       {"too large, the rest short", "2 0 0\n0 1e39\n", slip::infinite, y_value(0), 8, -1, stopped, 3, 1},
       {"a negative count", " -3 0 0\n", slip::negative_count, n_value, 1, -1, went_on, 3, 0},
-      {"a count that wraps to negative", "2147483648 0 0\n", slip::negative_count, n_value, 0, -1, went_on, 3, 0},
+      // An integer whose text overflows 32 bits wraps, and is told as a wrap
+      // even where it wraps to a negative count.
+      {"a count that wraps to negative", "2147483648 0 0\n", slip::wrapped, n_value, 0, -1, went_on, 3, 0},
+      {"a count that wraps", "4294967299 0 0\n0 0\n1 1\n2 2\n", slip::wrapped, n_value, 0, -1, went_on, 3, 3},
+      {"a header integer that wraps", "1 -2147483649 0\n0 0\n", slip::wrapped, int_value, 2, -1, went_on, 3, 1},
+      {"the lowest integer fits", "1 -2147483648 0\n0 0\n", slip::none, 0, 0, 0, none, 3, 1},
+      {"an integer of 2^16 digits and more", "2 " + std::string(70000, '0') + "4294967299 0\n0 0\n1 1\n",
+       slip::wrapped, int_value, 2, -1, went_on, 3, 2},
       // Only the first slip is told: its text before what a value became.
       {"too large after a slip", "2 0 0\n1.5.5 0\n1e39 4\n", slip::ran_on, x_value(0), 9, '.', went_on, 3, 2},
       {"a slip after a value too large", "2 0 0\n1e39 0\n1,5 4\n", slip::infinite, x_value(0), 6, -1, went_on,
@@ -217,6 +224,12 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
     EXPECT_EQ(r.went_on, c.after == went_on) << c.name;
     if (c.kind == slip::infinite) {
       EXPECT_TRUE(std::isinf(r.first.became)) << c.name;
+    }
+    if (c.kind == slip::wrapped) {
+      std::int32_t wrapped = 0;
+      const parsed again = read_all(c.text, 0);
+      wrapped = c.value == n_value ? again.n : again.aux_int;
+      EXPECT_EQ(r.first.became_int, wrapped) << c.name;
     }
   }
   // Whether a line ends between the last point and the number after it.

@@ -412,7 +412,7 @@ inline std::string check_text(rng& g, const std::string& t, std::uint64_t& token
       if (mode >= 3 && !want.ok) agrees = agrees && trace.used == static_cast<int>(used) && (used == 0 || trace.first == p[pos + space]);
       if (mode >= 3 && want.ok) {
         const int marker_used = bare && sign(want.consumed - 1) ? 2 : 1;
-        agrees = agrees && trace.length == static_cast<int>(used) &&
+        agrees = agrees && trace.length == static_cast<std::uint64_t>(used) &&
                  (!bare || (trace.used == marker_used && trace.first == p[pos + want.consumed - marker_used]));
       }
       if (!agrees) {

@@ -171,7 +171,7 @@ TEST(ScanReal, TheTraceTellsACutWhereverItFalls) {
     dmatrix::scan_trace t;
     ASSERT_TRUE(dmatrix::scan_real(in, v, t)) << c.name;
     EXPECT_EQ(dmatrix::offset_of(in), std::min<std::size_t>(c.text.size(), dmatrix::max_real_token)) << c.name;
-    EXPECT_EQ(t.length, std::min<int>(static_cast<int>(c.text.size()), dmatrix::max_real_token)) << c.name;
+    EXPECT_EQ(t.length, std::min<std::size_t>(c.text.size(), dmatrix::max_real_token)) << c.name;
     EXPECT_EQ(t.cut, c.cut) << c.name;
     EXPECT_EQ(t.bare_exponent, c.bare) << c.name;
   }
@@ -203,37 +203,43 @@ TEST(ScanReal, EachTracedScanSetsTheWholeTrace) {
   EXPECT_EQ(v, 2.5f);
   EXPECT_EQ(t.used, fresh.used);
   EXPECT_EQ(t.first, fresh.first);
-  EXPECT_EQ(t.length, 3);
+  EXPECT_EQ(t.length, 3u);
   EXPECT_FALSE(t.bare_exponent);
   EXPECT_FALSE(t.cut);
   std::int32_t k = 0;
   ASSERT_TRUE(dmatrix::scan_int(in, k, t));
   EXPECT_EQ(k, 7);
-  EXPECT_EQ(t.length, 1);
+  EXPECT_EQ(t.length, 1u);
   EXPECT_FALSE(t.bare_exponent || t.cut);
 }
 
 TEST(ScanInt, WrapsModulo2To32WithTheSignLast) {
+  // The traced scan reads the same and tells whether the text overflows a
+  // 32-bit signed integer.
   struct int_case {
     const char* text;
     bool ok;
     std::int32_t value;
     std::size_t used;
+    bool overflow;
   };
   const int_case cases[] = {
-      {"42", true, 42, 2},
-      {"  -17x", true, -17, 5},
-      {"+5", true, 5, 2},
-      {"4294967297", true, 1, 10},
-      {"2147483648", true, std::numeric_limits<std::int32_t>::min(), 10},
-      {"-2147483648", true, std::numeric_limits<std::int32_t>::min(), 11},
-      {"-4294967295", true, 1, 11},
-      {"99999999999999999999", true, static_cast<std::int32_t>(1661992959), 20},
-      {"1.5", true, 1, 1},
-      {"-", false, 0, 1},
-      {"- 1", false, 0, 1},
-      {"x", false, 0, 0},
-      {"\xEF\xBB\xBF" "3", false, 0, 0},
+      {"42", true, 42, 2, false},
+      {"  -17x", true, -17, 5, false},
+      {"+5", true, 5, 2, false},
+      {"2147483647", true, std::numeric_limits<std::int32_t>::max(), 10, false},
+      {"-2147483648", true, std::numeric_limits<std::int32_t>::min(), 11, false},
+      {"0000000000002147483647", true, std::numeric_limits<std::int32_t>::max(), 22, false},
+      {"4294967297", true, 1, 10, true},
+      {"2147483648", true, std::numeric_limits<std::int32_t>::min(), 10, true},
+      {"-2147483649", true, std::numeric_limits<std::int32_t>::max(), 11, true},
+      {"-4294967295", true, 1, 11, true},
+      {"99999999999999999999", true, static_cast<std::int32_t>(1661992959), 20, true},
+      {"1.5", true, 1, 1, false},
+      {"-", false, 0, 1, false},
+      {"- 1", false, 0, 1, false},
+      {"x", false, 0, 0, false},
+      {"\xEF\xBB\xBF" "3", false, 0, 0, false},
   };
   for (const auto& c : cases) {
     const std::string text = c.text;
@@ -242,7 +248,22 @@ TEST(ScanInt, WrapsModulo2To32WithTheSignLast) {
     EXPECT_EQ(dmatrix::scan_int(in, v), c.ok) << text;
     EXPECT_EQ(v, c.ok ? c.value : 777) << text;
     EXPECT_EQ(dmatrix::offset_of(in), c.used) << text;
+    source traced_in = over(text);
+    std::int32_t traced = 777;
+    dmatrix::scan_trace t;
+    EXPECT_EQ(dmatrix::scan_int(traced_in, traced, t), c.ok) << text;
+    EXPECT_EQ(traced, v) << text;
+    EXPECT_EQ(t.overflow, c.overflow) << text;
   }
+  // An integer token past 2^16 characters keeps its whole length.
+  const std::string wide = std::string(70000, '0') + "12";
+  source in = over(wide);
+  std::int32_t v = 0;
+  dmatrix::scan_trace t;
+  ASSERT_TRUE(dmatrix::scan_int(in, v, t));
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(t.length, wide.size());
+  EXPECT_FALSE(t.overflow);
 }
 
 }  // namespace
