@@ -136,6 +136,10 @@ inline constexpr sentence slip_negative{"slip_negative",
 inline constexpr sentence slip_wrapped{"slip_wrapped",
     "{value} ({text}) nao cabe em 32 bits {place}, e foi lido como {became}.",
     "{value} ({text}) does not fit in 32 bits {place}, and was read as {became}."};
+// The same where the line's text was not kept.
+inline constexpr sentence slip_wrapped_bare{"slip_wrapped_bare",
+    "{value} nao cabe em 32 bits {place}, e foi lido como {became}.",
+    "{value} does not fit in 32 bits {place}, and was read as {became}."};
 inline constexpr sentence slip_ended{"slip_ended",
     "{value} nao pode ser lido: {end}.",
     "{value} cannot be read: {end}."};

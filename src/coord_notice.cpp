@@ -248,7 +248,7 @@ void put_slip(text_builder& w, const reading_report& r, const place_finder& plac
     case slip::wrapped: {
       phrase text;
       put_token(text, first);
-      fill(w, slip_wrapped,
+      fill(w, text.w.size == 0 ? slip_wrapped_bare : slip_wrapped,
            {{"value", value.view()},
             {"text", text.view()},
             {"place", place.view()},
