@@ -273,8 +273,8 @@ inline constexpr sentence hint_lone_value{"hint_lone_value",
     "Falta um valor de um ponto na linha {line}, ou um campo esta vazio?",
     "Is a point missing a value on line {line}, or is a field empty?"};
 inline constexpr sentence hint_layout_other{"hint_layout_other",
-    "Depois do cabecalho, cada linha deve ter um ponto: x e y.",
-    "After the header, each line must hold one point: x and y."};
+    "A primeira linha deve ter os tres valores do cabecalho, e cada linha seguinte um ponto, x e y.",
+    "The first line must hold the three values of the header, and each line after it one point, x and y."};
 
 // What the reads after the slip did.
 inline constexpr sentence later_stopped{"later_stopped",

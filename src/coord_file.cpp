@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "fail.hpp"
 
@@ -42,31 +44,93 @@ bool ready(const coord_file& f) {
 #endif
 }
 
+// The first byte at hand: the file reader keeps the current line's bytes
+// at the front of its buffer, a source given its data up front has all
+// of it, and of another source only the bytes not yet taken are known.
+bool own_refill(source& s);
+std::uint64_t kept_from(const coord_file& f) {
+  const source& in = f.in;
+  if (in.refill == own_refill) return f.buf_offset;
+  if (in.refill == nullptr) return 0;
+  return offset_of(in);
+}
+
+// The byte at `offset`, which lies at hand (kept_from(f) <= offset <
+// in.end_offset).
+inline unsigned char byte_at(const coord_file& f, std::uint64_t offset) {
+  return *(f.in.end - (f.in.end_offset - offset));
+}
+
+inline bool line_end_byte(int c) { return c == '\n' || c == '\r'; }
+
+// Copies the bytes [from, to) of the data onto the end of the slip's line
+// text, until its line ends or the text is full; both close the text.
+void add_to_text(coord_file& f, const unsigned char* from, const unsigned char* to) {
+  slip_place& first = f.report->first;
+  for (const unsigned char* p = from; p < to; ++p) {
+    if (line_end_byte(*p)) {
+      f.text_open = false;
+      return;
+    }
+    if (first.text_size == max_line_text) {
+      first.text_whole = false;
+      f.text_open = false;
+      return;
+    }
+    first.text[first.text_size++] = *p;
+  }
+}
+
+// Whether the data has ended where the bytes at hand end.
+bool all_at_hand(const coord_file& f) { return f.in.refill == nullptr || f.end != data_end::open; }
+
 // Text-mode reading: a byte 0x1A (Ctrl-Z) ends the data as if the file
 // ended there.  A CR LF pair needs no rewriting: CR is white space to the
 // scanner, so the pair reads as one line end.  One read a refill, of what
 // is there: a pipe whose writer has sent a few lines hands them over at
 // once, where a buffered stream would wait for a whole buffer or the end.
 // In a look past the data the reads need, a refill that would wait is not
-// asked for.
-bool refill(source& s) {
+// asked for.  The current line's bytes, up to max_line_text of them, move
+// to the front first, so that a slip on it can still be shown whole; the
+// bytes read go on the end of the slip's line text while that is open.
+bool own_refill(source& s) {
   auto& f = *static_cast<coord_file*>(s.ctx);
   if (f.end != data_end::open || (f.looking && !ready(f))) return false;
-  auto got = read(f.fd, f.buf, sizeof f.buf);
-  while (got < 0 && errno == EINTR) got = read(f.fd, f.buf, sizeof f.buf);
+  std::uint64_t from = s.line_offset;
+  if (s.end_offset - from > max_line_text) from = s.end_offset - max_line_text;
+  if (from < f.buf_offset) from = f.buf_offset;
+  const auto keep = static_cast<std::size_t>(s.end_offset - from);
+  if (keep != 0) std::memmove(f.buf, s.end - keep, keep);
+  f.buf_offset = from;
+  s.cur = f.buf + keep;
+  s.end = s.cur;
+  unsigned char* const to = f.buf + keep;
+  const std::size_t room = sizeof f.buf - keep;
+  std::ptrdiff_t got = 0;
+  if (f.pull != nullptr) {
+    got = f.pull(f.pull_ctx, to, room);
+  } else {
+    got = read(f.fd, to, room);
+    while (got < 0 && errno == EINTR) got = read(f.fd, to, room);
+  }
   if (got <= 0) {
-    // End of file, or a read error: both end the data.
+    // End of file, or a read error: both end the data, and the line of
+    // the slip with it.
     f.end = got < 0 ? data_end::read_failed : data_end::file_end;
+    f.text_open = false;
     return false;
   }
   const auto count = static_cast<std::size_t>(got);
-  const void* stop = std::memchr(f.buf, 0x1A, count);
-  const std::size_t keep =
-      stop == nullptr ? count : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - f.buf);
+  const void* stop = std::memchr(to, 0x1A, count);
+  const std::size_t valid =
+      stop == nullptr ? count : static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - to);
   if (stop != nullptr) f.end = data_end::ctrl_z;
-  s.cur = f.buf;
-  s.end = f.buf + keep;
-  return keep != 0;
+  s.end = to + valid;
+  if (f.text_open) {
+    add_to_text(f, to, to + valid);
+    if (f.end != data_end::open) f.text_open = false;
+  }
+  return valid != 0;
 }
 
 // The two scans of each kind of value, by the type of its target.
@@ -88,6 +152,41 @@ void keep_next(const source& in, const unsigned char* from, slip_place& first) {
   for (const unsigned char* p = from; p < in.end && first.next_count < 8; ++p) first.next[first.next_count++] = *p;
 }
 
+// The offset `at` moved back over the white space before it, as far as
+// `floor` and the bytes at hand go: just past the token before it.
+std::uint64_t back_over_space(const coord_file& f, std::uint64_t at, std::uint64_t floor) {
+  const std::uint64_t lowest = kept_from(f) > floor ? kept_from(f) : floor;
+  while (at > lowest && at <= f.in.end_offset && is_space(byte_at(f, at - 1))) --at;
+  return at;
+}
+
+// The line the slip stands on, copied into its text as far as the bytes
+// at hand show it; where the line goes on past them, the refills add the
+// rest (see own_refill) and end_reading waits no more for it.  The slip's
+// byte lies on the line the reads are on, so its line begins at the
+// latest line end.
+void keep_line(coord_file& f, slip_place& first) {
+  const source& in = f.in;
+  first.line = in.lines + 1;
+  first.value_lines_before = f.tally.lines;
+  const std::uint64_t lowest = kept_from(f);
+  std::uint64_t from = in.line_offset > lowest ? in.line_offset : lowest;
+  bool line_start = from == in.line_offset;
+  if (first.offset >= from + max_line_text) {
+    from = first.offset - max_line_text / 2;
+    line_start = false;
+  }
+  if (first.offset < from) line_start = false;  // a token too long to keep whole
+  first.text_offset = from;
+  first.text_size = 0;
+  first.at = first.offset < from ? 0 : static_cast<std::uint32_t>(first.offset - from);
+  first.text_whole = line_start;
+  f.text_open = true;
+  const unsigned char* p = in.end - (in.end_offset - from);
+  add_to_text(f, p, in.end);
+  if (f.text_open && all_at_hand(f)) f.text_open = false;
+}
+
 // A slip of `kind` in `value` at the byte at hand, the bytes after it kept.
 slip_place slip_here(const source& in, slip kind, std::int64_t value) {
   slip_place at;
@@ -99,9 +198,20 @@ slip_place slip_here(const source& in, slip kind, std::int64_t value) {
   return at;
 }
 
+// Where the data ended: just past the last value's token.  It lies on
+// the line the reads are on, where that holds a value; otherwise on the
+// latest line holding one, before the line of no value that followed it.
+std::uint64_t last_value_end(const coord_file& f) {
+  const source& in = f.in;
+  if (in.taken == 0) return 0;
+  if (in.taken != in.line_due - in.usual) return back_over_space(f, offset_of(in), in.line_offset);
+  const std::uint64_t line_end = in.blank_after == in.taken ? in.value_line_end : in.line_offset - 1;
+  return back_over_space(f, line_end, 0);
+}
+
 // The first slip, in the text of `value`, whose read just took a value or
 // not (`took`).  Out of the way of the reads, which almost never come here.
-[[gnu::noinline, gnu::cold]] void note(const coord_file& f, reading_report& r, const scan_trace& t, bool took,
+[[gnu::noinline, gnu::cold]] void note(coord_file& f, reading_report& r, const scan_trace& t, bool took,
                                         std::int64_t value) {
   slip_place& first = r.first;
   first.value = value;
@@ -114,6 +224,9 @@ slip_place slip_here(const source& in, slip kind, std::int64_t value) {
     first.kind = slip::ended;
     first.offset = offset_of(in);
     first.end = f.end == data_end::open ? data_end::file_end : f.end;
+    first.last_value_end = last_value_end(f);
+    first.line = in.lines + 1;
+    first.value_lines_before = f.tally.lines;
     return;
   }
   first.next_count = 0;
@@ -133,11 +246,12 @@ slip_place slip_here(const source& in, slip kind, std::int64_t value) {
       keep_next(in, in.cur, first);
     }
   }
+  keep_line(f, first);
 }
 
 // The first slip, in what a value whose text is whole became: its place
 // is where that text begins.
-[[gnu::noinline, gnu::cold]] void note_lost(const coord_file& f, reading_report& r, const scan_trace& t, slip kind,
+[[gnu::noinline, gnu::cold]] void note_lost(coord_file& f, reading_report& r, const scan_trace& t, slip kind,
                                              std::int64_t value, float became, std::int32_t became_int) {
   slip_place& first = r.first;
   first.kind = kind;
@@ -146,6 +260,7 @@ slip_place slip_here(const source& in, slip kind, std::int64_t value) {
   first.offset = offset_of(f.in) - t.length;
   first.became = became;
   first.became_int = became_int;
+  keep_line(f, first);
 }
 
 // What a value taken from whole text became, where that is not what the
@@ -153,10 +268,10 @@ slip_place slip_here(const source& in, slip kind, std::int64_t value) {
 // text, which a word such as inf never is, always being a finite
 // number); an integer whose text overflows 32 bits, which wraps; a count
 // below 0 whose text is that negative number.
-inline void check(const coord_file& f, reading_report& r, const scan_trace& t, float v, std::int64_t value) {
+inline void check(coord_file& f, reading_report& r, const scan_trace& t, float v, std::int64_t value) {
   if (std::isinf(v)) [[unlikely]] note_lost(f, r, t, slip::infinite, value, v, 0);
 }
-inline void check(const coord_file& f, reading_report& r, const scan_trace& t, std::int32_t v, std::int64_t value) {
+inline void check(coord_file& f, reading_report& r, const scan_trace& t, std::int32_t v, std::int64_t value) {
   if (t.overflow) {
     note_lost(f, r, t, slip::wrapped, value, 0.0f, v);
   } else if (value == count_value && v < 0) {
@@ -193,7 +308,27 @@ template <class T>
 void look_past_empty_header(coord_file& f, reading_report& r) {
   look_past(f);
   skip_space(f.in);
-  if (peek(f.in) >= 0) r.first = slip_here(f.in, slip::extra, x_value(0));
+  if (peek(f.in) >= 0) {
+    r.first = slip_here(f.in, slip::extra, x_value(0));
+    keep_line(f, r.first);
+  }
+}
+
+// The numbers on the rest of the line the reads are on, counted as
+// values of that line (the scans count them); a word, or text that runs
+// on, ends the count.
+void count_rest_of_line(source& in) {
+  for (;;) {
+    int c = peek(in);
+    while (c >= 0 && is_space(c) && !line_end_byte(c)) {
+      ++in.cur;
+      c = peek(in);
+    }
+    if (c < 0 || line_end_byte(c)) return;
+    float scratch;
+    scan_trace t;
+    if (!scan_real(in, scratch, t) || !ends_clean(in, t)) return;
+  }
 }
 
 // After the n-th point nothing more is read into the arrays, but the next
@@ -201,20 +336,18 @@ void look_past_empty_header(coord_file& f, reading_report& r) {
 // than its points.  Text that is not a number (notes) is no slip, nor is
 // the end of the data (at a Ctrl-Z, say).  Whether the token is a number
 // is what a scan of it would find, a digit after an optional sign and
-// point; it is read no further than that takes, three bytes at most.
+// point.  Where it stands on the line of the last value, the numbers on
+// the rest of that line count towards its layout.
 void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
   if (n <= 0 || slipped(r)) return;
   look_past(f);
   source& in = f.in;
-  bool line_start = false;
+  const std::uint64_t lines = in.lines;
+  skip_space(in);
   int c = peek(in);
-  for (; c >= 0 && is_space(c); c = peek(in)) {
-    if (c == '\n' || c == '\r') line_start = true;
-    ++in.cur;
-  }
   if (c < 0) return;
   slip_place seen = slip_here(in, slip::surplus, x_value(n));
-  seen.line_start = line_start;
+  seen.line_start = in.lines != lines;
   if (c == '+' || c == '-') {
     ++in.cur;
     c = peek(in);
@@ -223,19 +356,15 @@ void look_past_points(coord_file& f, reading_report& r, std::int32_t n) {
     ++in.cur;
     c = peek(in);
   }
-  if (c >= '0' && c <= '9') r.first = seen;
-}
-
-// Whether a token is a real by the scan rules, all of it.
-bool whole_real(const unsigned char* from, const unsigned char* to) {
-  source s{from, to, nullptr, nullptr, static_cast<std::uint64_t>(to - from)};
-  float v;
-  return scan_real(s, v) && s.cur == to;
+  if (c < '0' || c > '9') return;
+  r.first = seen;
+  keep_line(f, r.first);
+  if (!seen.line_start) count_rest_of_line(in);
 }
 
 // Digits alone, below 10^9, or -1.
 std::int32_t plain_count(const unsigned char* from, const unsigned char* to) {
-  if (to - from > 9) return -1;
+  if (to - from > 9 || to == from) return -1;
   std::int32_t v = 0;
   for (const unsigned char* p = from; p < to; ++p) {
     if (*p < '0' || *p > '9') return -1;
@@ -244,43 +373,142 @@ std::int32_t plain_count(const unsigned char* from, const unsigned char* to) {
   return v;
 }
 
-// What the first three lines that hold a token hold, from the bytes that
-// the first refill brought: the start of the file, which the header's
-// read asks for anyway.  A line the bytes at hand do not show to its end
-// stays unknown; so do the lines after a line of more than three tokens,
-// and anything past the first 4 KiB.
-void view_first_lines(coord_file& f, reading_report& r) {
-  source& in = f.in;
-  if (peek(in) < 0 || offset_of(in) != 0) return;
-  constexpr std::ptrdiff_t most = 4096;
-  const unsigned char* const start = in.cur;
-  const unsigned char* end = in.end;
-  // Where the bytes at hand are all the data, its end ends a line too.
-  bool all = f.end != data_end::open || in.refill == nullptr;
-  if (end - start > most) {
-    end = start + most;
-    all = false;
+// The first token of the line that begins at `from`, where it is digits
+// alone below 10^9 and its bytes are at hand; -1 otherwise.
+std::int32_t lead_of(const coord_file& f, std::uint64_t from) {
+  const source& in = f.in;
+  if (from < kept_from(f)) return -1;
+  std::uint64_t at = from;
+  while (at < in.end_offset && is_space(byte_at(f, at))) ++at;
+  const std::uint64_t begin = at;
+  while (at < in.end_offset && at - begin <= 9 && !is_space(byte_at(f, at))) ++at;
+  if (at == in.end_offset && !all_at_hand(f)) return -1;
+  const unsigned char* p = in.end - (in.end_offset - begin);
+  return plain_count(p, p + (at - begin));
+}
+
+// Values a line holds where the reads are to see each line: more than
+// any line holds.
+constexpr std::uint64_t every_line = std::uint64_t{1} << 62;
+
+// The lines seen one by one after the line that breaks the layout, to
+// tell the pattern: two lines after it tell a count from 0 or 1, and the
+// one after it a transposed array.
+constexpr int watched_lines = 3;
+
+// A line that holds values, judged as it ends (`at`: its line-end byte,
+// or where the reads ended): the first three that hold a value, the
+// first that breaks the layout, and the lines after it until the pattern
+// is told; then, only the lines of another count than the one that broke
+// it.  What `usual` asks for next decides which lines come here.
+void judge_line(source& in, std::uint64_t line, std::uint64_t values, std::uint64_t at) {
+  coord_file& f = *static_cast<coord_file*>(in.line_ctx);
+  reading_report& r = *f.report;
+  line_tally& t = f.tally;
+  layout_report& lay = r.lines_layout;
+  const std::int32_t lead = t.broken && t.after >= watched_lines ? -1 : lead_of(f, in.line_offset);
+  ++t.lines;
+  if (t.lines <= 3) {
+    line_view& view = r.lines[t.lines - 1];
+    view.known = true;
+    view.numbers = values > 1000 ? 1000 : static_cast<int>(values);
+    view.tokens = view.numbers;
+    view.lead = lead;
+    view.end = back_over_space(f, at, in.line_offset);
   }
-  const auto blank = [](int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
-  const unsigned char* p = start;
-  for (line_view& line : r.lines) {
-    while (p < end && is_space(*p)) ++p;
-    if (p == end) return;
-    for (;;) {
-      const unsigned char* token = p;
-      while (p < end && !is_space(*p)) ++p;
-      if (p == end && !all) return;
-      if (line.tokens == 0) line.lead = plain_count(token, p);
-      ++line.tokens;
-      if (whole_real(token, p)) ++line.numbers;
-      if (line.tokens > 3) return;
-      while (p < end && blank(*p)) ++p;
-      if (p == end && !all) return;
-      if (p == end || *p == '\n' || *p == '\r') break;
+  const std::uint64_t expected = t.lines == 1 ? 3 : 2;
+  if (!t.broken) {
+    if (values != expected) {
+      t.broken = true;
+      t.break_line = t.lines;
+      t.break_lead = lead;
+      t.lead = lead;
+      lay.line = line;
+      lay.values = values;
+      lay.offset = in.line_offset;
     }
-    line.known = true;
-    line.end = static_cast<std::uint64_t>(p - start);
+  } else {
+    if (t.after < watched_lines) {
+      if (t.after == 0) t.next_values = values;
+      t.counts_up = t.counts_up && lead >= 0 && t.lead >= 0 && lead == t.lead + 1;
+      t.lead = lead;
+      ++t.after;
+    }
+    if (values != lay.values) {
+      t.odd_more = t.odd_more || t.odd_one;
+      t.odd_one = true;
+      t.odd_taken = in.taken;
+    }
   }
+  if (t.lines < 3 || (t.broken && t.after < watched_lines)) {
+    in.usual = every_line;
+  } else {
+    in.usual = t.broken ? lay.values : 2;
+  }
+}
+
+// The pattern of the lines, once all are read (see layout_report); `more`
+// where numbers follow the last point, which a transposed array has not.
+layout pattern_of(const line_tally& t, const layout_report& lay, std::int32_t n, std::uint64_t taken, bool more) {
+  if (!t.broken) return layout::usual;
+  const std::uint64_t k = lay.values;
+  if (k == 1 && t.break_line >= 2 && (t.break_line >= 3 || t.next_values == 2)) return layout::lone;
+  // The patterns of whole files: every data line of the count of the
+  // first; of five, the last may hold fewer.
+  if (t.break_line != 2) return layout::other;
+  if (k >= 3 && n >= 3 && k == static_cast<std::uint64_t>(n) && t.after == 1 && t.next_values == k && !more)
+    return layout::transposed;
+  if (k == 5 && t.after >= 1 && !t.odd_more && (!t.odd_one || t.odd_taken == taken)) return layout::five;
+  if (k == 3 && !t.odd_one) {
+    const bool index = t.after >= 1 && t.counts_up && (t.break_lead == 0 || t.break_lead == 1);
+    return index ? layout::index : layout::three;
+  }
+  return layout::other;
+}
+
+// The end of the reading: the last line, which no line end closed, is
+// judged, the pattern of the lines told, and the slip's line completed
+// as far as a look past the data finds it, waiting for nothing.
+void end_reading(coord_file& f, reading_report& r) {
+  look_past(f);
+  source& in = f.in;
+  const std::uint64_t values = in.taken - (in.line_due - in.usual);
+  if (values != 0) {
+    judge_line(in, in.lines + 1, values, offset_of(in));
+    if (f.tally.lines <= 3) {
+      line_view& view = r.lines[f.tally.lines - 1];
+      const int c = peek(in);
+      view.known = c < 0 ? all_at_hand(f) : line_end_byte(c);
+      if (c >= 0 && !is_space(c)) ++view.tokens;
+    }
+  }
+  // The lines were judged whole; the rest is no longer read.
+  in.on_line = nullptr;
+  r.lines_layout.kind = pattern_of(f.tally, r.lines_layout, r.n, in.taken, r.first.kind == slip::surplus);
+  if (f.text_open) {
+    look_past(f);
+    in.cur = in.end;
+    while (f.text_open && peek(in) >= 0) in.cur = in.end;
+    if (f.text_open && !all_at_hand(f)) r.first.text_whole = false;
+    f.text_open = false;
+  }
+}
+
+// The reading set up: its report, and the judge of the lines.
+void begin_reading(coord_file& f, reading_report& r) {
+  f.report = &r;
+  f.tally = line_tally{};
+  f.text_open = false;
+  f.in.on_line = judge_line;
+  f.in.line_ctx = &f;
+  f.in.usual = every_line;
+  f.in.line_due = f.in.taken + every_line;
+}
+
+// The spacing of single-precision values at magnitude `m`.
+float spacing(float m) {
+  const float up = std::nextafter(m, std::numeric_limits<float>::infinity());
+  return up - m;
 }
 
 }  // namespace
@@ -299,11 +527,25 @@ void open_coords(coord_file& f, const char* path) {
   if (f.fd < 0) fail(msg_coord_open);
   f.may_wait = !(known && S_ISREG(st.st_mode));
   f.end = data_end::open;
-  f.in = source{f.buf, f.buf, refill, &f};
+  f.pull = nullptr;
+  f.buf_offset = 0;
+  f.in = source{f.buf, f.buf, own_refill, &f};
+}
+
+void open_pulled(coord_file& f, pull_fn pull, void* ctx) {
+  f.path = nullptr;
+  f.fd = -1;
+  f.may_wait = false;
+  f.looking = false;
+  f.end = data_end::open;
+  f.pull = pull;
+  f.pull_ctx = ctx;
+  f.buf_offset = 0;
+  f.in = source{f.buf, f.buf, own_refill, &f};
 }
 
 void close_coords(coord_file& f) {
-  close(f.fd);
+  if (f.fd >= 0) close(f.fd);
   f.fd = -1;
 }
 
@@ -312,7 +554,7 @@ void look_past(coord_file& f) { f.looking = true; }
 // A value whose text runs on was still read, and the reads go on as they
 // would without the check.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real) {
-  view_first_lines(f, r);
+  begin_reading(f, r);
   scan_trace t;
   if (!read_value(f, r, t, n, count_value)) return;
   r.header_values = 1;
@@ -334,6 +576,54 @@ void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, fl
   }
   r.points += whole;
   look_past_points(f, r, n);
+  end_reading(f, r);
+}
+
+void count_values(coord_file& f, reading_report& r) {
+  // As read_points would read n points, by the plain scan into a scratch
+  // value, the report's slip left as the header's reads found it: a read
+  // that fails uses up what it can, and after one that uses up nothing
+  // every later read would fail at the same byte.
+  source& in = f.in;
+  const std::uint64_t before = in.taken;
+  const std::uint64_t most = r.n > 0 ? 2 * static_cast<std::uint64_t>(r.n) : ~std::uint64_t{0};
+  float scratch = 0.0f;
+  for (std::uint64_t k = 0; k < most; k += 2) {
+    const std::uint64_t from = offset_of(in);
+    if (scan_real(in, scratch) && (k + 1 == most || scan_real(in, scratch))) continue;
+    if (offset_of(in) == from || peek(in) < 0) break;
+  }
+  r.values_counted = true;
+  r.values_after_header = in.taken - before;
+  end_reading(f, r);
+}
+
+void judge_origin(reading_report& r, std::int32_t n, const float* cx, const float* cy) {
+  origin_report& o = r.origin;
+  o = origin_report{};
+  float lo_x = std::numeric_limits<float>::infinity(), hi_x = -lo_x;
+  float lo_y = lo_x, hi_y = hi_x;
+  float most = 0.0f;
+  std::int32_t finite = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float x = cx[i], y = cy[i];
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    ++finite;
+    lo_x = std::min(lo_x, x);
+    hi_x = std::max(hi_x, x);
+    lo_y = std::min(lo_y, y);
+    hi_y = std::max(hi_y, y);
+    most = std::max(most, std::max(std::fabs(x), std::fabs(y)));
+  }
+  if (finite == 0) return;
+  // The extent in double, where it is exact, then as single precision
+  // would hold it once the minimum is subtracted.
+  const double extent = std::max(static_cast<double>(hi_x) - lo_x, static_cast<double>(hi_y) - lo_y);
+  o.min_x = lo_x;
+  o.min_y = lo_y;
+  o.step_now = spacing(most);
+  o.step_after = spacing(static_cast<float>(extent));
+  o.far = finite >= 2 && most > 1000.0f && o.step_now >= 256.0f * o.step_after;
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {

@@ -3,6 +3,7 @@
 // the line structure carries no meaning.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "token_scan.hpp"
@@ -17,11 +18,35 @@ enum class data_end : unsigned char {
   read_failed,  // where a read of the file failed
 };
 
+// Where the layout of the lines stands, as the reads go: how many lines
+// holding a value were seen, and from the first line that breaks the
+// layout on, what the lines after it hold (see layout_report).  The
+// lines of the usual count are not seen one by one (see `usual` in
+// source); only the first three lines, and the first three after a
+// break, are.
+struct line_tally {
+  int lines = 0;             // lines holding a value, closed so far
+  bool broken = false;       // a line broke the layout
+  int break_line = 0;        // which of those lines, from 1
+  std::int32_t break_lead = -1;  // its first value, where digits alone below 10^9
+  int after = 0;             // lines after it seen one by one
+  std::uint64_t next_values = 0;  // values on the line after it
+  bool counts_up = true;     // each line's first value is the one before plus 1
+  std::int32_t lead = -1;    // the first value of the latest line seen
+  bool odd_one = false;      // a line after it held another count
+  bool odd_more = false;     // more than one did
+  std::uint64_t odd_taken = 0;  // tokens taken when that line ended
+};
+
 // coord.txt opened as a byte source.  The file is read in binary and the
 // text rules are applied here, so every platform reads the same values.
 // Each refill is one read of the descriptor, which hands over what is
 // there, up to the buffer's size: a pipe's data is read as it comes, and
-// a read waits only where the next byte is needed.
+// a read waits only where the next byte is needed.  A refill keeps the
+// bytes of the current line (up to max_line_text) at the front of the
+// buffer, so that a slip can be shown with its whole line wherever a read
+// ended.
+using pull_fn = std::ptrdiff_t (*)(void* ctx, unsigned char* to, std::size_t room);
 struct coord_file {
   const char* path = nullptr;
   int fd = -1;
@@ -29,6 +54,12 @@ struct coord_file {
   bool looking = false;   // past the data the reads need (see look_past)
   data_end end = data_end::open;
   source in;
+  pull_fn pull = nullptr;  // where set, the bytes come from it instead of the descriptor
+  void* pull_ctx = nullptr;
+  std::uint64_t buf_offset = 0;           // offset of buf[0]
+  struct reading_report* report = nullptr;  // the report the line judge writes
+  bool text_open = false;  // the slip's line goes on past the bytes read so far
+  line_tally tally;
   unsigned char buf[1 << 16];
 };
 
@@ -36,6 +67,11 @@ struct coord_file {
 // "\nArquivo de dados [coord.txt] nao pode ser aberto.\n".
 void open_coords(coord_file& f, const char* path);
 void close_coords(coord_file& f);
+
+// The same, the bytes coming from `pull` (which returns those it put at
+// `to`, up to `room`, and 0 at the end of the data) instead of a file:
+// the tests hand them over in pieces of their choosing.
+void open_pulled(coord_file& f, pull_fn pull, void* ctx);
 
 // The values in the order they are read: the count, the header's integer
 // and real, then the x and y of each point.
@@ -79,7 +115,8 @@ inline constexpr std::uint32_t max_line_text = 4096;
 // for a value that could not be read otherwise, the byte that stopped
 // it; where the data ended, its end; for a value whose text is whole,
 // the first byte of that text.  `next` holds the bytes after it that
-// were at hand.
+// were at hand; the hints read `text` instead, which is the same
+// wherever a read ended.
 struct slip_place {
   slip kind = slip::none;
   std::int64_t value = -1;  // whose text it is (count_value, ..., y_value(k))
@@ -92,28 +129,40 @@ struct slip_place {
   std::int32_t became_int = 0;    // what the integer became, for slip::wrapped
   std::uint64_t length = 0;       // bytes of the value's token, for a slip of a whole text
   // Where the data ended, for slip::ended: the offset just past the last
-  // value's token, so that the last value's line can be named.
+  // value's token, so that the last value's line can be named (0 where
+  // no value was taken).  Where the blank lines after it are too many to
+  // keep at hand, the offset of that line's end instead, which lies on
+  // the same line.
   std::uint64_t last_value_end = 0;
-  // The line the slip stands on, from its first byte to its end, as far
-  // as max_line_text bytes hold it; the hints are chosen from it alone.
+  // The line the slip stands on (not for slip::ended), from its first
+  // byte to its end, as far as max_line_text bytes hold it; the hints
+  // are chosen from it alone.  On a pipe its rest is waited for only as
+  // far as the reads wait anyway.  `text_offset` is the offset of
+  // text[0]: the line's first byte, unless the slip lies more than
+  // max_line_text bytes into a longer line.
   unsigned char text[max_line_text] = {};
   std::uint32_t text_size = 0;
   std::uint32_t at = 0;     // index in `text` of the byte at `offset`
-  bool text_whole = false;  // the line's end, or the data's, is within `text`
+  bool text_whole = false;  // the whole line is within `text`: its first byte, and its end or the data's
+  std::uint64_t text_offset = 0;
+  // Its line, from 1, as the reads counted the lines (a pipe's too), and
+  // how many lines holding a value came before that one (counted up to 3).
+  std::uint64_t line = 0;
+  int value_lines_before = 0;
   unsigned char next[8] = {};
   int next_count = 0;
 };
 
-// What one of the first lines of coord.txt holds, as far as the bytes at
-// hand when the header is read show it; the notice's hints read the
-// file's layout from it.  A line ends at LF, CR LF or CR alone; lines
-// that hold no token are not counted.
+// What one of the first lines of coord.txt that hold a value holds, as
+// the reads (and the look after the last point) took its values; the
+// hints read the header's layout from it.  A line ends at LF, CR LF or
+// CR alone.  The same bytes give the same view wherever a read ended.
 struct line_view {
-  bool known = false;      // the whole line was at hand
-  int tokens = 0;          // tokens seen on it, counted up to 4
-  int numbers = 0;         // of them, reals by the scan rules, each up to white space
+  bool known = false;      // its end was reached: a line end, or the end of the data
+  int tokens = 0;          // its values, and 1 more where the reads stopped on it at text that is none
+  int numbers = 0;         // the values taken on it
   std::int32_t lead = -1;  // its first token when that is digits alone, below 10^9
-  std::uint64_t end = 0;   // offset of its line end, when known
+  std::uint64_t end = 0;   // offset just past its last value
 };
 
 // The layout of the lines of coord.txt, judged from the values (numbers)
@@ -130,6 +179,14 @@ enum class layout : unsigned char {
   lone,        // a line of one value among lines of two: a point missing a value
   other,       // lines of another count
 };
+// Judged from all the lines the reads went through (and the rest of the
+// line the last value stands on, where a number follows it there); lines
+// of no value do not count, nor do words after the last point.  five:
+// every data line holds five, the last one five or fewer; transposed: two
+// data lines of n values each, n >= 3; three and index: every data line
+// holds three, and for index their first values count 0, 1, 2 or 1, 2, 3
+// (as far as the first three show); lone: a line of one value where the
+// lines before it, or the line after it, hold two.
 struct layout_report {
   layout kind = layout::usual;
   std::uint64_t line = 0;    // the first line that breaks the layout, from 1
@@ -168,6 +225,7 @@ struct reading_report {
   // after the header, counted as the reads would take them.
   bool values_counted = false;
   std::uint64_t values_after_header = 0;
+  origin_report origin;
 };
 
 // The header "%d %d %f", then the n points "%f %f" into cx and cy.  A
@@ -177,11 +235,21 @@ struct reading_report {
 // whether data follows it is looked at, as far as it is at hand (see
 // look_past); after the n-th point the next token is looked at the same
 // way, filling nothing, as far as it takes to tell whether a number
-// follows.  Both keep their account in `r`, one value at a time, which
-// also gets what the first lines hold, from the bytes at hand when the
-// header is read.
+// follows.  Both keep their account in `r`, one value at a time, and the
+// layout of the lines they go through.
 void read_header(coord_file& f, reading_report& r, std::int32_t& n, std::int32_t& aux_int, float& aux_real);
 void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, float* cy);
+
+// For a count the arrays cannot be had for, after read_header: reads on
+// through the rest of the file as the points' reads would take values
+// (into a scratch value, asking for no memory), counting them into
+// `values_after_header`, and ends the reading as read_points does.
+void count_values(coord_file& f, reading_report& r);
+
+// How far the n points read lie from the origin against their extent,
+// from their finite coordinates (see origin_report); far only for two
+// points or more.
+void judge_origin(reading_report& r, std::int32_t n, const float* cx, const float* cy);
 
 // Whether the report has anything to tell.
 inline bool slipped(const reading_report& r) { return r.first.kind != slip::none; }

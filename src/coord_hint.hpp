@@ -23,7 +23,7 @@ enum class hint : unsigned char {
   semicolon,     // semicolons between values
   quote,         // quotes around a number
   comment,       // a comment line with '#'
-  nan_inf,       // nan, inf (or R's NA) for a value
+  nan_inf,       // nan, inf or infinity (or R's NA) for a value
   names,         // column names or a title before the header
   names_after,   // column names after the header
   brackets,      // brackets or parentheses around numbers

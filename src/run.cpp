@@ -56,12 +56,17 @@ int build_distance_matrix() {
   float* cx = try_coords(n);
   float* cy = cx == nullptr ? nullptr : try_coords(n);
   if (cy == nullptr) {
+    // The notice says how many values the file holds, against the count.
+    count_values(input, read);
     // The header may be why the count is what it is.
     tell_reading(input, read);
     no_memory(n, cx == nullptr ? "cx" : "cy");
   }
   read_points(input, read, n, cx, cy);
+  judge_origin(read, n, cx, cy);
+  // At most one notice of the reading, and the origin's.
   tell_reading(input, read);
+  tell_origin(read.origin);
   close_coords(input);
 
   dmatrix_file out;

@@ -82,6 +82,7 @@ inline bool int_token(source& in, std::int32_t& out, scan_trace* t) {
     t->overflow = wide > (neg ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
   }
   out = static_cast<std::int32_t>(neg ? 0u - v : v);
+  ++in.taken;
   return true;
 }
 
@@ -177,10 +178,25 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
   }
   const std::uint32_t mag = decimal_to_float(digits, nd, exp10);
   out = std::bit_cast<float>(mag | (neg ? 0x80000000u : 0u));
+  ++in.taken;
   return true;
 }
 
 }  // namespace
+
+void line_end(source& in, std::uint64_t at) {
+  const std::uint64_t values = in.taken - (in.line_due - in.usual);
+  if (values == 0) {
+    // A line of no value: the first after a line holding values marks
+    // where those ended.
+    if (in.blank_after != in.taken) {
+      in.blank_after = in.taken;
+      in.value_line_end = in.line_offset == 0 ? 0 : in.line_offset - 1;
+    }
+    return;
+  }
+  if (in.on_line != nullptr) in.on_line(in, in.lines, values, at);
+}
 
 bool scan_int(source& in, std::int32_t& out) { return int_token<false>(in, out, nullptr); }
 bool scan_real(source& in, float& out) { return real_token<false>(in, out, nullptr); }

@@ -20,12 +20,34 @@ namespace dmatrix {
 // default, 0, is that of a source that starts empty and gets all its data
 // from `refill`, as the file reader does; a source given data up front
 // sets it to the size of that data.
+//
+// The skip of white space also counts the lines it passes, for a reader
+// that judges the layout of the lines: a line ends at LF, CR LF or CR
+// alone.  `taken` counts the tokens the scans took; at each line end
+// where it is not `line_due` (the count at the previous line end plus
+// `usual`, the values a line usually holds) the skip calls `line_end`,
+// which handles a line of no value itself and hands a line of another
+// count to `on_line` (where set), with its number (from 1), its values
+// and the offset of its line-end byte.  So a line of the usual count costs a
+// comparison, and only the others a call.
+struct source;
+using line_hook = void (*)(source& in, std::uint64_t line, std::uint64_t values, std::uint64_t end);
 struct source {
   const unsigned char* cur = nullptr;
   const unsigned char* end = nullptr;
   bool (*refill)(source&) = nullptr;
   void* ctx = nullptr;
   std::uint64_t end_offset = 0;
+  std::uint64_t lines = 0;        // line ends passed
+  std::uint64_t line_offset = 0;  // offset of the first byte after the latest
+  std::uint64_t cr_next = ~std::uint64_t{0};  // offset just past the latest CR, whose LF ends no line
+  std::uint64_t taken = 0;        // tokens taken by the scans
+  std::uint64_t line_due = 0;     // `taken` at the latest line end, plus `usual`
+  std::uint64_t usual = 0;
+  std::uint64_t blank_after = ~std::uint64_t{0};  // `taken` when the latest line of no value ended
+  std::uint64_t value_line_end = 0;  // offset of the line end after the latest line holding a value
+  line_hook on_line = nullptr;
+  void* line_ctx = nullptr;
 };
 
 // Next byte without taking it, or -1 at the end of the data.  A refill is
@@ -47,12 +69,37 @@ inline std::uint64_t offset_of(const source& s) {
 // White space: the bytes 0x09-0x0D and 0x20.
 inline bool is_space(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
+// A line end other than the usual line: one of no value, or of another
+// count than `usual`; `at` is the offset of its line-end byte (or of the
+// end of the data, where the last line has none).
+void line_end(source& in, std::uint64_t at);
+
+// The line end at hand, a LF or a CR, passed.
+inline void pass_line_end(source& in, int c) {
+  const std::uint64_t at = offset_of(in);
+  if (c == '\r') {
+    in.cr_next = at + 1;
+  } else if (at == in.cr_next) {
+    // The LF of a CR LF pair: the CR ended the line already.
+    in.line_offset = at + 1;
+    return;
+  }
+  ++in.lines;
+  if (in.taken != in.line_due) [[unlikely]] line_end(in, at);
+  in.line_due = in.taken + in.usual;
+  in.line_offset = at + 1;
+}
+
 // Takes the white space at hand, up to the next byte that is not, or to
-// the end of the data.
+// the end of the data, counting the lines it passes.
 inline void skip_space(source& in) {
   for (;;) {
     if (in.cur == in.end && peek(in) < 0) return;
-    if (!is_space(*in.cur)) return;
+    const int c = *in.cur;
+    if (c != ' ') {
+      if (c < 0x09 || c > 0x0D) return;
+      if (c == '\n' || c == '\r') pass_line_end(in, c);
+    }
     ++in.cur;
   }
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,20 +18,23 @@ namespace {
 
 using dmatrix::source;
 
-// Hands the text over one byte at a time, so every token straddles a
-// refill.
-struct trickle {
+// Hands the text over `piece` bytes a read (the first read `first`
+// bytes, where that is set), so that tokens and lines straddle refills
+// wherever the reads of a file or a pipe may end.
+struct pieces {
   std::string text;
+  std::size_t piece = 1;
+  std::size_t first = 0;
   std::size_t pos = 0;
 };
 
-bool trickle_refill(source& s) {
-  auto& t = *static_cast<trickle*>(s.ctx);
-  if (t.pos == t.text.size()) return false;
-  s.cur = reinterpret_cast<const unsigned char*>(t.text.data()) + t.pos;
-  s.end = s.cur + 1;
-  ++t.pos;
-  return true;
+std::ptrdiff_t pull_piece(void* ctx, unsigned char* to, std::size_t room) {
+  auto& p = *static_cast<pieces*>(ctx);
+  std::size_t want = p.pos == 0 && p.first != 0 ? p.first : p.piece;
+  want = std::min({want, room, p.text.size() - p.pos});
+  std::memcpy(to, p.text.data() + p.pos, want);
+  p.pos += want;
+  return static_cast<std::ptrdiff_t>(want);
 }
 
 // `head`, `count` zeros, then `tail`: a real at the longest a token may be.
@@ -47,14 +53,20 @@ struct parsed {
 };
 
 // Reads the header, then `points` points (the count as read when -1),
-// the text handed over a byte at a time or, `at_once`, all of it at hand
-// from the start.
-parsed read_all(const std::string& text, int points = -1, bool at_once = false) {
-  trickle t{text};
+// the text handed over `piece` bytes a read or, `at_once`, all of it at
+// hand from the start.
+parsed read_all(const std::string& text, int points = -1, bool at_once = false, std::size_t piece = 1,
+                std::size_t first = 0) {
+  static pieces t;
+  t = pieces{text, piece, first, 0};
   static dmatrix::coord_file f;  // large buffer: kept off the stack
   const auto* data = reinterpret_cast<const unsigned char*>(t.text.data());
-  f.in = at_once ? source{data, data + t.text.size(), nullptr, nullptr, t.text.size()}
-                 : source{nullptr, nullptr, trickle_refill, &t};
+  if (at_once) {
+    f.in = source{data, data + t.text.size(), nullptr, nullptr, t.text.size()};
+    f.end = dmatrix::data_end::open;
+  } else {
+    dmatrix::open_pulled(f, pull_piece, &t);
+  }
   parsed p;
   dmatrix::read_header(f, p.report, p.n, p.aux_int, p.aux_real);
   if (points < 0) points = p.n < 0 ? 0 : p.n;
@@ -256,10 +268,69 @@ TEST(CoordFile, ReportsTheFirstOddPlaceAndWhatTheReadsDidAfterIt) {
   EXPECT_EQ(r.first.next[2], '2');
 }
 
-TEST(CoordFile, SeesTheFirstLinesAsFarAsTheyAreAtHand) {
-  // The lines that hold a token, each as its tokens, the numbers among
-  // them, its first token where that is a plain count, and whether all of
-  // it was at hand.
+// `count` copies of `line`.
+std::string lines_of(const char* line, std::size_t count) {
+  std::string s;
+  for (std::size_t k = 0; k < count; ++k) s += line;
+  return s;
+}
+
+TEST(CoordFile, JudgesTheLayoutOfEveryLineTheReadsGoThrough) {
+  // The first line that breaks a header line of three values and lines of
+  // two, and the pattern of the lines; the same whether the text is at
+  // hand at once, comes a byte a read, or in reads of 7 bytes.
+  using dmatrix::layout;
+  struct layout_case {
+    const char* name;
+    std::string text;
+    layout kind;
+    std::uint64_t line, values, offset;
+  };
+  const std::string far_lone = "20001 0 0\n" + lines_of("1.5 2.5\n", 20000) + "7\n1 2\n";
+  const layout_case cases[] = {
+      {"usual", "3 2 1.5\n0 0\n3 4\n6 8\n", layout::usual, 0, 0, 0},
+      {"CR LF, CR alone, blank lines, no last line end", "\n3 0 0\r\n\r\n0 0\r1 1\n\n \n2 2", layout::usual, 0, 0, 0},
+      {"notes after the last point", "2 0 0\n0 0\n1 1\nsome notes 1 2 3\n", layout::usual, 0, 0, 0},
+      {"numbers after the last point, on lines of two", "1 0 0\n0 0\n1 1\n", layout::usual, 0, 0, 0},
+      {"R's write(): five a line, the last fewer", "4 0 0\n1 2 3 4 5\n6 7 8\n", layout::five, 2, 5, 6},
+      {"R's write(): five a line", "5 0 0\n1 2 3 4 5\n6 7 8 9 10\n", layout::transposed, 2, 5, 6},
+      {"R's write(), longer", "9 0 0\n" + lines_of("1 2 3 4 5\n", 3) + "6 7 8\n", layout::five, 2, 5, 6},
+      {"five a line, then another count", "9 0 0\n1 2 3 4 5\n6 7\n" + lines_of("1 2 3 4 5\n", 3), layout::other,
+       2, 5, 6},
+      {"a transposed array", "4 0 0\n1 2 3 4\n5 6 7 8\n", layout::transposed, 2, 4, 6},
+      {"lines of n, more after them", "3 0 0\n1 2 3\n4 5 6\n7 8 9\n", layout::three, 2, 3, 6},
+      {"x y z", "2 0 0\n1 2 5\n3 4 5\n", layout::three, 2, 3, 6},
+      {"x y z, one point", "1 0 0\n0 1 2\n", layout::three, 2, 3, 6},
+      {"an index from 0", "2 0 0\n0 1 2\n1 3 4\n", layout::index, 2, 3, 6},
+      {"an index from 1", "2 0 0\n1 1 2\n2 3 4\n", layout::index, 2, 3, 6},
+      {"a first column from 2", "2 0 0\n2 1 2\n3 3 4\n", layout::three, 2, 3, 6},
+      {"three a line, then two", "2 0 0\n1 2 5\n3 4\n5 6\n", layout::other, 2, 3, 6},
+      {"a point missing its y", "3 0 0\n1 2\n3\n4 5\n6 7\n", layout::lone, 3, 1, 10},
+      {"an empty field of tab-separated text", "3 0 0\n1\t2\n3\t\n5\t6\n", layout::lone, 3, 1, 10},
+      {"a lone value first, a point after it", "2 0 0\n5\n1 2\n", layout::lone, 2, 1, 6},
+      {"one value a line", "2 0 0\n1\n2\n3\n4\n", layout::other, 2, 1, 6},
+      {"four on a line among lines of two", "2 0 0\n1 2\n3 4 5 6\n", layout::other, 3, 4, 10},
+      {"a header line of two", "2 0\n1 2\n3 4\n", layout::other, 1, 2, 0},
+      {"all on one line", "2 0 0 1 2 3 4", layout::other, 1, 7, 0},
+      {"a lone value past the first read", far_lone, layout::lone, 20002, 1, 10 + 20000 * 8},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+      const parsed p = read_all(c.text, -1, piece == 0, piece);
+      const dmatrix::layout_report& got = p.report.lines_layout;
+      EXPECT_EQ(got.kind, c.kind) << c.name << ", pieces of " << piece;
+      if (c.kind == layout::usual) continue;
+      EXPECT_EQ(got.line, c.line) << c.name << ", pieces of " << piece;
+      EXPECT_EQ(got.values, c.values) << c.name << ", pieces of " << piece;
+      EXPECT_EQ(got.offset, c.offset) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(CoordFile, SeesTheFirstLinesAsTheReadsTookThem) {
+  // The first three lines that hold a value: the values taken on each,
+  // its first token where that is a plain count, and whether its end was
+  // reached; the same wherever a read ends.
   struct line {
     bool known;
     int tokens, numbers, lead;
@@ -269,37 +340,94 @@ TEST(CoordFile, SeesTheFirstLinesAsFarAsTheyAreAtHand) {
     std::string text;
     line lines[3];
   };
-  const std::string long_line = "3 0 0 " + std::string(5000, '7') + "\n1 2\n";
   const view_case cases[] = {
       {"header and points", "3 0 0\n1.5 2\n3 4\n5 6\n", {{true, 3, 3, 3}, {true, 2, 2, -1}, {true, 2, 2, 3}}},
-      {"CR LF, CR alone and blank lines", "3 0 0\r\n\r\n  0 1.5 2\r1 -3 4e2\n",
-       {{true, 3, 3, 3}, {true, 3, 3, 0}, {true, 3, 3, 1}}},
-      {"no line end at the end of the data", "1.5 2", {{true, 2, 2, -1}, {}, {}}},
-      {"text among the numbers", "x,y 1\n1,5 2 3\n+7 1e 1.5.5\n",
-       {{true, 2, 1, -1}, {true, 3, 2, -1}, {true, 3, 2, -1}}},
-      {"more than three tokens: nothing after that line", "3 0 0 1 2\n3 4\n", {{false, 4, 4, 3}, {}, {}}},
-      {"past the first 4 KiB", long_line, {{false, 3, 3, 3}, {}, {}}},
+      {"CR LF, CR alone and blank lines", "2 0 0\r\n\r\n  0 1.5 2\r1 -3 4e2\n",
+       {{true, 3, 3, 2}, {true, 3, 3, 0}, {true, 3, 3, 1}}},
+      {"no line end at the end of the data", "1 0 0\n1.5 2", {{true, 3, 3, 1}, {true, 2, 2, -1}, {}}},
+      {"the reads stopping on a line", "3 0 0\n1 2 x\n", {{true, 3, 3, 3}, {false, 3, 2, 1}, {}}},
+      {"a short header", "2\n1.5 2\n3 4\n", {{true, 1, 1, 2}, {true, 3, 3, -1}, {true, 2, 2, 3}}},
   };
   for (const auto& c : cases) {
-    const parsed p = read_all(c.text, 0, true);
-    for (int k = 0; k < 3; ++k) {
-      const dmatrix::line_view& got = p.report.lines[k];
-      EXPECT_EQ(got.known, c.lines[k].known) << c.name << ", line " << k + 1;
-      EXPECT_EQ(got.tokens, c.lines[k].tokens) << c.name << ", line " << k + 1;
-      EXPECT_EQ(got.numbers, c.lines[k].numbers) << c.name << ", line " << k + 1;
-      if (got.tokens > 0) {
-        EXPECT_EQ(got.lead, c.lines[k].lead) << c.name << ", line " << k + 1;
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+      const parsed p = read_all(c.text, -1, piece == 0, piece);
+      for (int k = 0; k < 3; ++k) {
+        const dmatrix::line_view& got = p.report.lines[k];
+        const std::string where = std::string(c.name) + ", line " + std::to_string(k + 1);
+        EXPECT_EQ(got.known, c.lines[k].known) << where;
+        EXPECT_EQ(got.tokens, c.lines[k].tokens) << where;
+        EXPECT_EQ(got.numbers, c.lines[k].numbers) << where;
+        if (got.tokens > 0) {
+          EXPECT_EQ(got.lead, c.lines[k].lead) << where;
+        }
       }
     }
   }
-  // Where a line ends, so that a slip can be placed on the first line or
-  // past it.
-  const parsed p = read_all("2 0\r\n1 2\n", 0, true);
+  // Where a line's last value ends, so that a slip can be placed on the
+  // first line or past it.
+  const parsed p = read_all("2 0  \r\n1 2\n", -1, true);
   EXPECT_EQ(p.report.lines[0].end, 3u);
-  EXPECT_EQ(p.report.lines[1].end, 8u);
-  // A byte at a time, a line is never at hand whole.
-  const parsed trickled = read_all("3 0 0\n1 2\n");
-  EXPECT_FALSE(trickled.report.lines[0].known);
+  EXPECT_EQ(p.report.lines[1].end, 10u);
+}
+
+TEST(CoordFile, KeepsTheSlipsWholeLineWhereverAReadEnds) {
+  // The slip's line from its first byte to its end, and the slip's place
+  // in it, the same in reads of any size, the line straddling the end of
+  // the first 64 KiB read or not.
+  struct line_case {
+    const char* name;
+    std::string before, line, after;
+    std::size_t at;  // the slip's index in the line
+    bool whole;
+  };
+  const std::string filler = lines_of("1 2\n", 16382);  // the next line begins at 65534
+  const std::string long_line = "5" + lines_of(" 5", 2600) + " x";
+  const line_case cases[] = {
+      {"a decimal comma", "2 0 0\n", "1,5 2,5", "\n3 4\n", 1, true},
+      {"a thousands comma at byte 65535", "16384 0 0\n" + filler.substr(4), "1,234.5 6", "\n", 1, true},
+      {"a word straddling the first read", "16384 0 0\n" + filler.substr(4), "x y", "\r\n", 0, true},
+      {"the last line, no line end", "2 0 0\n1 2\n", "3 4x", "", 3, true},
+      {"a lone sign", "2 0 0\n", "- 3 4", "\n5 6\n", 0, true},
+      {"a count too large", "", "4294967299 0 0", "\n1 2\n", 0, true},
+      {"a line past the most kept", "1400 0 0\n", long_line, "\n", long_line.size() - 1, false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.before + c.line + c.after;
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{65536}}) {
+      const std::string where = std::string(c.name) + ", pieces of " + std::to_string(piece);
+      const parsed p = read_all(text, -1, piece == 0, piece);
+      const dmatrix::slip_place& first = p.report.first;
+      ASSERT_NE(first.kind, dmatrix::slip::none) << where;
+      EXPECT_EQ(first.offset, c.before.size() + c.at) << where;
+      EXPECT_EQ(first.text_whole, c.whole) << where;
+      const std::string got(reinterpret_cast<const char*>(first.text), first.text_size);
+      if (c.whole) {
+        EXPECT_EQ(got, c.line) << where;
+        EXPECT_EQ(first.at, c.at) << where;
+        EXPECT_EQ(first.text_offset, c.before.size()) << where;
+      } else {
+        EXPECT_EQ(first.text_offset + first.at, first.offset) << where;
+        EXPECT_EQ(got[first.at], 'x') << where;
+      }
+    }
+  }
+}
+
+TEST(CoordFile, NamesTheLineOfTheLastValueWhereTheDataEnds) {
+  struct end_case {
+    const char* text;
+    std::uint64_t last_value_end, line;
+  };
+  const end_case cases[] = {
+      {"2 0 0\n1 2\n3", 11, 3},       {"2 0 0\n1 2\n3\n\n\n", 11, 6},  {"2 0 0\n1 2\n3 \t\r\n\r\n", 11, 5},
+      {"2 0 0\n1 2\n3 \n", 11, 4},    {"3 0 0\n1 2\n\n", 9, 4},        {"", 0, 1},
+  };
+  for (const auto& c : cases) {
+    const parsed p = read_all(c.text, -1, true);
+    ASSERT_EQ(p.report.first.kind, dmatrix::slip::ended) << c.text;
+    EXPECT_EQ(p.report.first.last_value_end, c.last_value_end) << c.text;
+    EXPECT_EQ(p.report.first.line, c.line) << c.text;
+  }
 }
 
 TEST(CoordFile, EveryValueGoesThroughOneAccount) {
@@ -339,6 +467,81 @@ TEST(CoordFile, EveryValueGoesThroughOneAccount) {
     EXPECT_EQ(r.next_took, c.next_took) << c.name;
     EXPECT_EQ(r.went_on, c.went_on) << c.name;
   }
+}
+
+TEST(CoordFile, CountsTheValuesACountTheArraysCannotBeHadForWouldRead) {
+  // After the header, as the reads of the points would take values: on to
+  // the end of the data, to a byte every later read would stop at, or to
+  // the count's 2n values; what the report says of the header stays.
+  struct count_case {
+    const char* text;
+    std::uint64_t values;
+    dmatrix::slip kind;
+  };
+  const count_case cases[] = {
+      {"2000000000 0 0\n1 2\n3 4\n", 4, dmatrix::slip::none},
+      {"2000000000 0 0\n1 2\n3 x 5 6\n", 3, dmatrix::slip::none},
+      {"2000000000 0 0\n1 - 2 3\n", 3, dmatrix::slip::none},
+      {"1 0 0\n1 2\n3 4\n", 2, dmatrix::slip::none},
+      {"-5 0 0 1 2 3", 3, dmatrix::slip::negative_count},
+      {"4294967299 0.5 0 1 2 3", 4, dmatrix::slip::wrapped},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+      static pieces t;
+      t = pieces{c.text, piece, 0, 0};
+      static dmatrix::coord_file f;
+      const auto* data = reinterpret_cast<const unsigned char*>(t.text.data());
+      if (piece == 0) {
+        f.in = source{data, data + t.text.size(), nullptr, nullptr, t.text.size()};
+      } else {
+        dmatrix::open_pulled(f, pull_piece, &t);
+      }
+      static dmatrix::reading_report r;
+      r = dmatrix::reading_report{};
+      std::int32_t n = 0, aux_int = 0;
+      float aux_real = 0;
+      dmatrix::read_header(f, r, n, aux_int, aux_real);
+      dmatrix::count_values(f, r);
+      EXPECT_TRUE(r.values_counted) << c.text;
+      EXPECT_EQ(r.values_after_header, c.values) << c.text;
+      EXPECT_EQ(r.first.kind, c.kind) << c.text;
+    }
+  }
+}
+
+TEST(CoordFile, JudgesHowFarThePointsLieFromTheOrigin) {
+  // Far where subtracting the minimum would hold the points 256 times
+  // more finely or more, and some coordinate lies beyond 1000.
+  struct origin_case {
+    const char* name;
+    std::vector<float> x, y;
+    bool far;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const origin_case cases[] = {
+      {"UTM coordinates of a city", {500805.126f, 501234.5f, 502000.0f}, {4649869.235f, 4650100.0f, 4651000.0f},
+       true},
+      {"within 0..1000", {0.0f, 999.0f, 500.0f}, {1000.0f, 0.5f, 3.0f}, false},
+      {"spread over their whole range", {-4000000.0f, 4000000.0f}, {0.0f, 10.0f}, false},
+      {"near 1000, close together", {999.0f, 999.5f}, {999.0f, 999.25f}, false},
+      {"past 1000, just 128 times finer", {1024.0f, 1032.0f}, {1024.0f, 1024.0f}, false},
+      {"past 1000, 256 times finer", {1024.0f, 1027.0f}, {1024.0f, 1024.0f}, true},
+      {"one point", {500805.0f}, {4649869.0f}, false},
+      {"an infinity left out", {500805.0f, 500806.0f, inf}, {4649869.0f, 4649870.0f, 0.0f}, true},
+  };
+  for (const auto& c : cases) {
+    dmatrix::reading_report r;
+    dmatrix::judge_origin(r, static_cast<std::int32_t>(c.x.size()), c.x.data(), c.y.data());
+    EXPECT_EQ(r.origin.far, c.far) << c.name;
+  }
+  dmatrix::reading_report r;
+  const float x[] = {500805.126f, 500905.0f}, y[] = {4649869.235f, 4649900.0f};
+  dmatrix::judge_origin(r, 2, x, y);
+  EXPECT_EQ(r.origin.step_now, 0.5f);        // 2^22 <= 4649869 < 2^23
+  EXPECT_EQ(r.origin.step_after, 0x1p-17f);  // 64 <= 99.874 < 128
+  EXPECT_EQ(r.origin.min_x, 500805.126f);
+  EXPECT_EQ(r.origin.min_y, 4649869.235f);
 }
 
 TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {

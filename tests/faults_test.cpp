@@ -28,6 +28,7 @@ struct setup_case {
   const char* name;
   std::function<void(const fs::path&)> setup;
   std::string message;
+  std::string notice = "";  // on standard error; none where empty
 };
 
 TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
@@ -37,8 +38,11 @@ TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
        [](const fs::path& d) { fs::create_symlink(d / "missing" / "coord.txt", d / "coord.txt"); }, open_message},
       {"coord.txt a link to itself", [](const fs::path& d) { fs::create_symlink("coord.txt", d / "coord.txt"); },
        open_message},
+      // The count far beyond the values is told first.
       {"arrays refused", [](const fs::path& d) { spit(d / "coord.txt", "1073741824 0 0\n1 1\n"); },
-       "\n >>> Memoria insuficiente para cx[1073741824]."},
+       "\n >>> Memoria insuficiente para cx[1073741824].",
+       "\nArquivo de dados [coord.txt] com n alem dos dados: n = 1073741824, mas o arquivo tem 2 valores apos o "
+       "cabecalho.\n"},
   };
   // Permissions stop everyone but the superuser, whom they do not stop.
   if (geteuid() != 0) {
@@ -56,7 +60,11 @@ TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
     const outcome o = run_in(f.path);
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.out, console(c.message)) << c.name;
-    expect_quiet_stderr(o);
+    if (c.notice.empty()) {
+      expect_quiet_stderr(o);
+    } else if (wrapper.empty()) {
+      EXPECT_EQ(o.err, c.notice) << c.name;
+    }
     EXPECT_EQ(o.dmatrix, earlier) << c.name;
   }
 }
@@ -537,7 +545,11 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
        "2 7       0.500\r\n     5.00000\r\n"},
       {"100 MB of white space",
        [](const fs::path& p) { write_big(p, "2", " \t\n\v\f\r\r\n  ", 10'000'000, "0 0.25 0 0 3 4\n"); }, 0,
-       false, "", "", "2 0       0.250\r\n     5.00000\r\n"},
+       false, "",
+       "\nArquivo de dados [coord.txt] com linhas fora do padrao: a linha 1 tem 1 valor. Os valores sao lidos dois a "
+       "dois, em ordem, quaisquer que sejam as linhas. A primeira linha deve ter os tres valores do cabecalho, e cada "
+       "linha seguinte um ponto, x e y.\n",
+       "2 0       0.250\r\n     5.00000\r\n"},
       {"10 MB real token",
        [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
        false, "\nSqrt of nonpositive number\n",

@@ -34,7 +34,6 @@ TEST(Run, WritesEveryPairInUpperTriangleOrder) {
       {"text after the last point is never read", "2 0 0\n0 0\n3 4\nrubbish 100 100\n",
        "2 0       0.000\r\n     5.00000\r\n"},
       {"CR LF line ends", "2 0 0\r\n0 0\r\n3 4\r\n", "2 0       0.000\r\n     5.00000\r\n"},
-      {"one value per line", "2\n0\n0\n0\n0\n3\n4\n", "2 0       0.000\r\n     5.00000\r\n"},
       {"coincident and very close points", "3 0 0\n1 1\n1 1\n1.00001 1\n",
        "3 0       0.000\r\n     0.00000\r\n     0.00001\r\n     0.00001\r\n"},
       {"wide lines are not cut", "2 0 0\n0 0\n1000000 0\n", "2 0       0.000\r\n1000000.00000\r\n"},
@@ -248,17 +247,17 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
       // A negative count, also one that wrapped around 2^32, is told before
       // the memory message it leads to.
       {"negative count", "-3 0 0\n", std::nullopt,
-       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = -3. n e negativo na linha 1, coluna 1.\n",
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = -3. n e negativo na linha 1, coluna 1. O arquivo tem 0 valores apos o cabecalho.\n",
        "\n >>> Memoria insuficiente para cx[-3]."},
       // A count or header integer wraps modulo 2^32, as the reads have it,
       // and is told with the value it became.
       {"count past 2^31 - 1", "  2147483648 0 0\n", std::nullopt,
-       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = -2147483648. n nao cabe em 32 bits na linha 1, coluna 3, e foi lido como -2147483648.\n",
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = -2147483648. n (2147483648) nao cabe em 32 bits na linha 1, coluna 3, e foi lido como -2147483648. O arquivo tem 0 valores apos o cabecalho.\n",
        "\n >>> Memoria insuficiente para cx[-2147483648]."},
       {"n wraps modulo 2^32", "4294967297 1 1\n1 1\n", "1 1       1.000\r\n",
-       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = 1, 1 de 1 ponto lido. n nao cabe em 32 bits na linha 1, coluna 1, e foi lido como 1.\n"},
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = 1, 1 de 1 ponto lido. n (4294967297) nao cabe em 32 bits na linha 1, coluna 1, e foi lido como 1.\n"},
       {"a header integer below -2^31", "2 -2147483649 0\n0 0\n3 4\n", "2 2147483647       0.000\r\n     5.00000\r\n",
-       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = 2, 2 de 2 pontos lidos. O inteiro do cabecalho nao cabe em 32 bits na linha 1, coluna 3, e foi lido como 2147483647.\n"},
+       "\nArquivo de dados [coord.txt] com valor fora do alcance: n = 2, 2 de 2 pontos lidos. O inteiro do cabecalho (-2147483649) nao cabe em 32 bits na linha 1, coluna 3, e foi lido como 2147483647.\n"},
       {"-2^31 fits", "2 -2147483648 0\n0 0\n3 4\n", "2 -2147483648       0.000\r\n     5.00000\r\n", ""},
   };
   for (const auto& c : cases) expect_told(c);
