@@ -263,6 +263,50 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
   for (const auto& c : cases) expect_told(c);
 }
 
+// What the lines, the points and the count say of the file, though every
+// value reads cleanly: the layout of R's write() and of a transposed
+// array, a point missing its y (an empty last field), points far from
+// their origin, a count far beyond the values; each beside a near miss
+// that gets no notice.
+TEST(Run, LayoutOriginAndCountAreToldOnStandardError) {
+  const std::string layout = "\nArquivo de dados [coord.txt] com linhas fora do padrao: a linha 2 tem ";
+  const std::string paired = " valores. Os valores sao lidos dois a dois, em ordem, quaisquer que sejam as linhas. ";
+  const slip_case cases[] = {
+      // write(m) of the points (0, 3), (6, 0), (4, 8): by columns, five a
+      // line, paired as they come.
+      {"R's write() of a matrix", "3 0 0\n0 3 6 0 4\n8\n",
+       "3 0       0.000\r\n     6.70820\r\n     6.40312\r\n     8.24621\r\n",
+       layout + "5" + paired +
+           "O write() do R grava uma matriz por colunas, cinco valores por linha: grave-a com write.table, ou com "
+           "write(t(m), ncolumns = 2).\n"},
+      {"a point a line", "3 0 0\n0 3\n6 0\n4 8\n",
+       "3 0       0.000\r\n     6.70820\r\n     6.40312\r\n     8.24621\r\n", ""},
+      {"a transposed array", "4 0 0\n0 3 6 9\n0 4 8 12\n",
+       "4 0       0.000\r\n     8.48528\r\n     1.00000\r\n    12.04159\r\n     7.81025\r\n     3.60555\r\n"
+       "    11.31371\r\n",
+       layout + "4" + paired + "Uma linha longa para cada coordenada: um array transposto? Grave um ponto por linha, x e y.\n"},
+      {"an empty last field", "3 0 0\n0\t0\n5\t\n6\t8\n",
+       "3 0       0.000\r\n     7.81025\r\n     8.00000\r\n     6.70820\r\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos. O y do ponto 2 nao pode ser lido: os "
+       "dados terminam na linha 4. Os valores nao lidos valem 0.\n"},
+      {"map coordinates", "3 0 0\n500805.126 4649869.235\n500810.5 4649875.25\n500820.75 4649860.5\n",
+       "3 0       0.000\r\n     8.05547\r\n    17.78737\r\n    17.75704\r\n",
+       "\nArquivo de dados [coord.txt] com pontos longe da origem: a precisao simples guarda as coordenadas a 0.5, e "
+       "as guardaria a 0.000000954 apos subtrair o minimo (x - 500805.125, y - 4649860.500). O README diz como "
+       "subtrair uma origem ao gravar coord.txt, em Making coord.txt.\n"},
+      {"coordinates within 0 to 1000", "3 0 0\n0.5 0.25\n700.125 999.5\n3 4\n",
+       "3 0       0.000\r\n  1219.82617\r\n     4.50694\r\n  1215.32031\r\n", ""},
+      {"coordinates over their whole range", "2 0 0\n-1e30 0\n1e30 0\n", "2 0       0.000\r\n    -1.#IND0\r\n", ""},
+      // The memory message is as ever; the notice before it counts the
+      // values.
+      {"a count far beyond the points", "2000000000 0 0\n0 0\n3 4\n", std::nullopt,
+       "\nArquivo de dados [coord.txt] com n alem dos dados: n = 2000000000, mas o arquivo tem 4 valores apos o "
+       "cabecalho.\n",
+       "\n >>> Memoria insuficiente para cx[2000000000]."},
+  };
+  for (const auto& c : cases) expect_told(c);
+}
+
 TEST(Run, NumbersAfterThePointsAndTheFileLayoutAreTold) {
   // A count smaller than the points, lines of three values and a header
   // line missing or short give a wrong matrix from text that reads
