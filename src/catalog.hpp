@@ -211,11 +211,8 @@ inline constexpr sentence hint_comment{"hint_comment",
     "Linhas de comentario com '#' nao sao aceitas.",
     "Comment lines with '#' are not taken."};
 inline constexpr sentence hint_nan_inf{"hint_nan_inf",
-    "nan e inf nao sao numeros.",
-    "nan and inf are not numbers."};
-inline constexpr sentence hint_na{"hint_na",
-    "NA, o valor faltando do R, nao e um numero: tire esses pontos antes de gravar o arquivo.",
-    "NA, R's missing value, is not a number: drop those points before writing the file."};
+    "nan, inf e NA nao sao numeros.",
+    "nan, inf and NA are not numbers."};
 inline constexpr sentence hint_names{"hint_names",
     "Nomes de colunas ou um titulo? O arquivo comeca pelos tres numeros do cabecalho.",
     "Column names or a title? The file begins with the three numbers of the header."};

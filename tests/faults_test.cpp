@@ -237,7 +237,7 @@ TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
   // The room warning that follows the notice names the disk's free
   // space, which other programs change between the runs.
   const auto steady = [](const std::string& err) {
-    return std::regex_replace(err, std::regex("ha [0-9.]+ [kMGTPE]?B livres"), "ha ... livres");
+    return std::regex_replace(err, std::regex("Ha [0-9.]+ [kMGTPE]?B livres"), "Ha ... livres");
   };
   EXPECT_EQ(steady(tight.run.err), steady(notice));
   EXPECT_EQ(tight.run.dmatrix, free_run.run.dmatrix);
