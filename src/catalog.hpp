@@ -316,10 +316,11 @@ inline constexpr sentence layout_paired{"layout_paired",
 // The notice of points far from the origin against their extent.
 inline constexpr sentence note_origin{"note_origin",
     "\nArquivo de dados [coord.txt] com pontos longe da origem: a precisao simples guarda as "
-    "coordenadas a {now}, e as guardaria a {after} apos subtrair o minimo (x - {min_x}, y - {min_y}).",
+    "coordenadas a {now}, e as guardaria a {after} apos subtrair de cada uma o seu minimo (x: {min_x}, "
+    "y: {min_y}).",
     "\nData file [coord.txt] with points far from the origin: single precision holds the "
-    "coordinates to {now}, and would hold them to {after} after subtracting the least (x - {min_x}, "
-    "y - {min_y})."};
+    "coordinates to {now}, and would hold them to {after} after subtracting from each its least "
+    "(x: {min_x}, y: {min_y})."};
 inline constexpr sentence origin_readme{"origin_readme",
     "O README diz como subtrair uma origem ao gravar coord.txt, em Making coord.txt.",
     "The README says how to subtract an origin when writing coord.txt, under Making coord.txt."};

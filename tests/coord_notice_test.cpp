@@ -267,8 +267,8 @@ TEST(CoordNotice, AFarOriginIsToldWithHowFinelyThePointsAreHeld) {
   dmatrix::compose_origin_notice(o, out);
   EXPECT_EQ(std::string(out.text, out.size),
             "\nArquivo de dados [coord.txt] com pontos longe da origem: a precisao simples guarda as coordenadas a "
-            "0.5, e as guardaria a 0.000977 apos subtrair o minimo (x - 500805.125, y - 4649869.000). O README diz "
-            "como subtrair uma origem ao gravar coord.txt, em Making coord.txt.\n");
+            "0.5, e as guardaria a 0.000977 apos subtrair de cada uma o seu minimo (x: 500805.125, y: "
+            "4649869.000). O README diz como subtrair uma origem ao gravar coord.txt, em Making coord.txt.\n");
   o.far = false;
   dmatrix::compose_origin_notice(o, out);
   EXPECT_EQ(out.size, 0u);

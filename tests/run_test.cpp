@@ -292,8 +292,8 @@ TEST(Run, LayoutOriginAndCountAreToldOnStandardError) {
       {"map coordinates", "3 0 0\n500805.126 4649869.235\n500810.5 4649875.25\n500820.75 4649860.5\n",
        "3 0       0.000\r\n     8.05547\r\n    17.78737\r\n    17.75704\r\n",
        "\nArquivo de dados [coord.txt] com pontos longe da origem: a precisao simples guarda as coordenadas a 0.5, e "
-       "as guardaria a 0.000000954 apos subtrair o minimo (x - 500805.125, y - 4649860.500). O README diz como "
-       "subtrair uma origem ao gravar coord.txt, em Making coord.txt.\n"},
+       "as guardaria a 0.000000954 apos subtrair de cada uma o seu minimo (x: 500805.125, y: 4649860.500). O "
+       "README diz como subtrair uma origem ao gravar coord.txt, em Making coord.txt.\n"},
       {"coordinates within 0 to 1000", "3 0 0\n0.5 0.25\n700.125 999.5\n3 4\n",
        "3 0       0.000\r\n  1219.82617\r\n     4.50694\r\n  1215.32031\r\n", ""},
       {"coordinates over their whole range", "2 0 0\n-1e30 0\n1e30 0\n", "2 0       0.000\r\n    -1.#IND0\r\n", ""},
