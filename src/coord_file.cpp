@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cmath>
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -96,12 +98,14 @@ bool all_at_hand(const coord_file& f) { return f.in.refill == nullptr || f.end !
 bool own_refill(source& s) {
   auto& f = *static_cast<coord_file*>(s.ctx);
   if (f.end != data_end::open || (f.looking && !ready(f))) return false;
+  // refill_peek has turned the line's first byte into an offset.
   std::uint64_t from = s.line_offset;
   if (s.end_offset - from > max_line_text) from = s.end_offset - max_line_text;
   if (from < f.buf_offset) from = f.buf_offset;
   const auto keep = static_cast<std::size_t>(s.end_offset - from);
   if (keep != 0) std::memmove(f.buf, s.end - keep, keep);
   f.buf_offset = from;
+  if (from == s.line_offset) s.line_begin = f.buf;
   s.cur = f.buf + keep;
   s.end = s.cur;
   unsigned char* const to = f.buf + keep;
@@ -170,17 +174,18 @@ void keep_line(coord_file& f, slip_place& first) {
   first.line = in.lines + 1;
   first.value_lines_before = f.tally.lines;
   const std::uint64_t lowest = kept_from(f);
-  std::uint64_t from = in.line_offset > lowest ? in.line_offset : lowest;
-  bool line_start = from == in.line_offset;
+  const std::uint64_t begin = line_start(in);
+  std::uint64_t from = begin > lowest ? begin : lowest;
+  bool from_begin = from == begin;
   if (first.offset >= from + max_line_text) {
     from = first.offset - max_line_text / 2;
-    line_start = false;
+    from_begin = false;
   }
-  if (first.offset < from) line_start = false;  // a token too long to keep whole
+  if (first.offset < from) from_begin = false;  // a token too long to keep whole
   first.text_offset = from;
   first.text_size = 0;
   first.at = first.offset < from ? 0 : static_cast<std::uint32_t>(first.offset - from);
-  first.text_whole = line_start;
+  first.text_whole = from_begin;
   f.text_open = true;
   const unsigned char* p = in.end - (in.end_offset - from);
   add_to_text(f, p, in.end);
@@ -204,8 +209,8 @@ slip_place slip_here(const source& in, slip kind, std::int64_t value) {
 std::uint64_t last_value_end(const coord_file& f) {
   const source& in = f.in;
   if (in.taken == 0) return 0;
-  if (in.taken != in.line_due - in.usual) return back_over_space(f, offset_of(in), in.line_offset);
-  const std::uint64_t line_end = in.blank_after == in.taken ? in.value_line_end : in.line_offset - 1;
+  if (in.taken != in.line_due - in.usual) return back_over_space(f, offset_of(in), line_start(in));
+  const std::uint64_t line_end = in.blank_after == in.taken ? in.value_line_end : line_start(in) - 1;
   return back_over_space(f, line_end, 0);
 }
 
@@ -406,7 +411,8 @@ void judge_line(source& in, std::uint64_t line, std::uint64_t values, std::uint6
   reading_report& r = *f.report;
   line_tally& t = f.tally;
   layout_report& lay = r.lines_layout;
-  const std::int32_t lead = t.broken && t.after >= watched_lines ? -1 : lead_of(f, in.line_offset);
+  const std::uint64_t begin = line_start(in);
+  const std::int32_t lead = t.broken && t.after >= watched_lines ? -1 : lead_of(f, begin);
   ++t.lines;
   if (t.lines <= 3) {
     line_view& view = r.lines[t.lines - 1];
@@ -414,7 +420,7 @@ void judge_line(source& in, std::uint64_t line, std::uint64_t values, std::uint6
     view.numbers = values > 1000 ? 1000 : static_cast<int>(values);
     view.tokens = view.numbers;
     view.lead = lead;
-    view.end = back_over_space(f, at, in.line_offset);
+    view.end = back_over_space(f, at, begin);
   }
   const std::uint64_t expected = t.lines == 1 ? 3 : 2;
   if (!t.broken) {
@@ -425,7 +431,7 @@ void judge_line(source& in, std::uint64_t line, std::uint64_t values, std::uint6
       t.lead = lead;
       lay.line = line;
       lay.values = values;
-      lay.offset = in.line_offset;
+      lay.offset = begin;
     }
   } else {
     if (t.after < watched_lines) {
@@ -526,6 +532,7 @@ void open_coords(coord_file& f, const char* path) {
   }
   if (f.fd < 0) fail(msg_coord_open);
   f.may_wait = !(known && S_ISREG(st.st_mode));
+  f.looking = false;
   f.end = data_end::open;
   f.pull = nullptr;
   f.buf_offset = 0;
@@ -598,32 +605,66 @@ void count_values(coord_file& f, reading_report& r) {
   end_reading(f, r);
 }
 
+namespace {
+
+// A float's bits as a signed integer of the same order, for finite values:
+// integer minima and maxima run on vectors, where those of floats would
+// not without giving up IEEE rules.
+inline std::int32_t order_key(std::uint32_t bits) {
+  const auto k = static_cast<std::int32_t>(bits);
+  return k ^ ((k >> 31) & 0x7FFFFFFF);
+}
+inline float from_key(std::int32_t k) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(k ^ ((k >> 31) & 0x7FFFFFFF)));
+}
+
+}  // namespace
+
 void judge_origin(reading_report& r, std::int32_t n, const float* cx, const float* cy) {
   origin_report& o = r.origin;
   o = origin_report{};
-  float lo_x = std::numeric_limits<float>::infinity(), hi_x = -lo_x;
-  float lo_y = lo_x, hi_y = hi_x;
-  float most = 0.0f;
-  std::int32_t finite = 0;
+  // The minima and maxima of the order keys in one pass with no branch,
+  // which the compiler runs on vectors; only where a coordinate is no
+  // finite number (its key lies past every finite one) a second pass
+  // leaves out the points that hold one.
+  constexpr std::uint32_t magnitude = 0x7FFFFFFF, infinity = 0x7F800000;
+  std::int32_t lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
+  std::uint32_t most = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const float x = cx[i], y = cy[i];
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    ++finite;
-    lo_x = std::min(lo_x, x);
-    hi_x = std::max(hi_x, x);
-    lo_y = std::min(lo_y, y);
-    hi_y = std::max(hi_y, y);
-    most = std::max(most, std::max(std::fabs(x), std::fabs(y)));
+    const std::uint32_t x = std::bit_cast<std::uint32_t>(cx[i]), y = std::bit_cast<std::uint32_t>(cy[i]);
+    most = std::max(most, std::max(x & magnitude, y & magnitude));
+    lo_x = std::min(lo_x, order_key(x));
+    hi_x = std::max(hi_x, order_key(x));
+    lo_y = std::min(lo_y, order_key(y));
+    hi_y = std::max(hi_y, order_key(y));
+  }
+  std::int32_t finite = n;
+  if (most >= infinity) {
+    lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
+    finite = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::uint32_t x = std::bit_cast<std::uint32_t>(cx[i]), y = std::bit_cast<std::uint32_t>(cy[i]);
+      if ((x & magnitude) >= infinity || (y & magnitude) >= infinity) continue;
+      ++finite;
+      lo_x = std::min(lo_x, order_key(x));
+      hi_x = std::max(hi_x, order_key(x));
+      lo_y = std::min(lo_y, order_key(y));
+      hi_y = std::max(hi_y, order_key(y));
+    }
   }
   if (finite == 0) return;
   // The extent in double, where it is exact, then as single precision
   // would hold it once the minimum is subtracted.
-  const double extent = std::max(static_cast<double>(hi_x) - lo_x, static_cast<double>(hi_y) - lo_y);
-  o.min_x = lo_x;
-  o.min_y = lo_y;
-  o.step_now = spacing(most);
+  const float min_x = from_key(lo_x), min_y = from_key(lo_y);
+  const double extent = std::max(static_cast<double>(from_key(hi_x)) - min_x, static_cast<double>(from_key(hi_y)) - min_y);
+  // The largest magnitude is that of a minimum or a maximum.
+  const float largest = std::max({std::fabs(min_x), std::fabs(from_key(hi_x)), std::fabs(min_y),
+                                  std::fabs(from_key(hi_y))});
+  o.min_x = min_x;
+  o.min_y = min_y;
+  o.step_now = spacing(largest);
   o.step_after = spacing(static_cast<float>(extent));
-  o.far = finite >= 2 && most > 1000.0f && o.step_now >= 256.0f * o.step_after;
+  o.far = finite >= 2 && largest > 1000.0f && o.step_now >= 256.0f * o.step_after;
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {

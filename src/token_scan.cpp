@@ -184,18 +184,46 @@ inline bool real_token(source& in, float& out, scan_trace* t) {
 
 }  // namespace
 
-void line_end(source& in, std::uint64_t at) {
+int refill_peek(source& s) {
+  if (s.refill == nullptr) return -1;
+  // The refill takes the bytes at hand away: the line's first byte is
+  // kept as an offset, and a CR that ended them as the first byte to come.
+  if (s.line_begin != nullptr) {
+    s.line_offset = line_start(s);
+    s.line_begin = nullptr;
+  }
+  const bool cr_last = s.cr_at != nullptr && s.cr_at == s.end;
+  s.cr_at = nullptr;
+  if (!s.refill(s)) return -1;
+  s.end_offset += static_cast<std::uint64_t>(s.end - s.cur);
+  if (cr_last) s.cr_at = s.cur;
+  return *s.cur;
+}
+
+void line_end(source& in, const unsigned char* p, int c) {
+  if (c == '\r') {
+    in.cr_at = p + 1;
+  } else if (p == in.cr_at) {
+    // The LF of a CR LF pair: the CR ended the line already.
+    in.line_begin = p + 1;
+    return;
+  }
+  ++in.lines;
   const std::uint64_t values = in.taken - (in.line_due - in.usual);
   if (values == 0) {
     // A line of no value: the first after a line holding values marks
     // where those ended.
     if (in.blank_after != in.taken) {
       in.blank_after = in.taken;
-      in.value_line_end = in.line_offset == 0 ? 0 : in.line_offset - 1;
+      const std::uint64_t begin = line_start(in);
+      in.value_line_end = begin == 0 ? 0 : begin - 1;
     }
-    return;
+  } else if (values != in.usual && in.on_line != nullptr) {
+    const std::uint64_t at = in.end_offset - static_cast<std::uint64_t>(in.end - p);
+    in.on_line(in, in.lines, values, at);
   }
-  if (in.on_line != nullptr) in.on_line(in, in.lines, values, at);
+  in.line_due = in.taken + in.usual;
+  in.line_begin = p + 1;
 }
 
 bool scan_int(source& in, std::int32_t& out) { return int_token<false>(in, out, nullptr); }

@@ -28,8 +28,11 @@ namespace dmatrix {
 // `usual`, the values a line usually holds) the skip calls `line_end`,
 // which handles a line of no value itself and hands a line of another
 // count to `on_line` (where set), with its number (from 1), its values
-// and the offset of its line-end byte.  So a line of the usual count costs a
-// comparison, and only the others a call.
+// and the offset of its line-end byte.  So a line of the usual count
+// costs a comparison, and only the others a call.  The current line's
+// first byte is kept as a pointer while it is at hand, `line_begin`, and
+// as an offset once a refill takes it away, `line_offset`: a line end then
+// costs no offset arithmetic.
 struct source;
 using line_hook = void (*)(source& in, std::uint64_t line, std::uint64_t values, std::uint64_t end);
 struct source {
@@ -38,11 +41,12 @@ struct source {
   bool (*refill)(source&) = nullptr;
   void* ctx = nullptr;
   std::uint64_t end_offset = 0;
-  std::uint64_t lines = 0;        // line ends passed
-  std::uint64_t line_offset = 0;  // offset of the first byte after the latest
-  std::uint64_t cr_next = ~std::uint64_t{0};  // offset just past the latest CR, whose LF ends no line
-  std::uint64_t taken = 0;        // tokens taken by the scans
-  std::uint64_t line_due = 0;     // `taken` at the latest line end, plus `usual`
+  std::uint64_t lines = 0;                   // line ends passed
+  const unsigned char* line_begin = nullptr;  // the current line's first byte, while at hand
+  std::uint64_t line_offset = 0;              // its offset, where line_begin is not set
+  const unsigned char* cr_at = nullptr;       // just past the latest CR, whose LF ends no second line
+  std::uint64_t taken = 0;                   // tokens taken by the scans
+  std::uint64_t line_due = 0;                // `taken` at the latest line end, plus `usual`
   std::uint64_t usual = 0;
   std::uint64_t blank_after = ~std::uint64_t{0};  // `taken` when the latest line of no value ended
   std::uint64_t value_line_end = 0;  // offset of the line end after the latest line holding a value
@@ -50,14 +54,16 @@ struct source {
   void* line_ctx = nullptr;
 };
 
+// The data at hand used up: asks the refill for more, or -1 at the end
+// of the data.  Out of line, as it runs once a refill, so that the scans
+// around it keep their registers.
+[[gnu::noinline]] int refill_peek(source& s);
+
 // Next byte without taking it, or -1 at the end of the data.  A refill is
 // only asked for once the data at hand is used up, so what it brings
 // extends the count by exactly its own length.
 inline int peek(source& s) {
-  if (s.cur == s.end) {
-    if (s.refill == nullptr || !s.refill(s)) return -1;
-    s.end_offset += static_cast<std::uint64_t>(s.end - s.cur);
-  }
+  if (s.cur == s.end) return refill_peek(s);
   return *s.cur;
 }
 
@@ -66,42 +72,49 @@ inline std::uint64_t offset_of(const source& s) {
   return s.end_offset - static_cast<std::uint64_t>(s.end - s.cur);
 }
 
+// Offset of the current line's first byte.
+inline std::uint64_t line_start(const source& s) {
+  return s.line_begin != nullptr ? s.end_offset - static_cast<std::uint64_t>(s.end - s.line_begin) : s.line_offset;
+}
+
 // White space: the bytes 0x09-0x0D and 0x20.
 inline bool is_space(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-// A line end other than the usual line: one of no value, or of another
-// count than `usual`; `at` is the offset of its line-end byte (or of the
-// end of the data, where the last line has none).
-void line_end(source& in, std::uint64_t at);
+// A line end other than a LF that ends a line of the usual count: a CR,
+// the LF of a CR LF pair, or the end of a line of no value or of another
+// count than `usual`; `p` is its line-end byte, at hand.  Out of line.
+[[gnu::noinline]] void line_end(source& in, const unsigned char* p, int c);
 
-// The line end at hand, a LF or a CR, passed.
-inline void pass_line_end(source& in, int c) {
-  const std::uint64_t at = offset_of(in);
-  if (c == '\r') {
-    in.cr_next = at + 1;
-  } else if (at == in.cr_next) {
-    // The LF of a CR LF pair: the CR ended the line already.
-    in.line_offset = at + 1;
+// The line end at `p`, a LF or a CR, passed: a LF that ends a line of the
+// usual count costs a few instructions here, anything else a call.
+inline void pass_line_end(source& in, const unsigned char* p, int c) {
+  if (c == '\n' && p != in.cr_at && in.taken == in.line_due) [[likely]] {
+    ++in.lines;
+    in.line_due = in.taken + in.usual;
+    in.line_begin = p + 1;
     return;
   }
-  ++in.lines;
-  if (in.taken != in.line_due) [[unlikely]] line_end(in, at);
-  in.line_due = in.taken + in.usual;
-  in.line_offset = at + 1;
+  line_end(in, p, c);
 }
 
 // Takes the white space at hand, up to the next byte that is not, or to
 // the end of the data, counting the lines it passes.
 inline void skip_space(source& in) {
+  const unsigned char* p = in.cur;
   for (;;) {
-    if (in.cur == in.end && peek(in) < 0) return;
-    const int c = *in.cur;
-    if (c != ' ') {
-      if (c < 0x09 || c > 0x0D) return;
-      if (c == '\n' || c == '\r') pass_line_end(in, c);
+    if (p == in.end) {
+      in.cur = p;
+      if (refill_peek(in) < 0) return;
+      p = in.cur;
     }
-    ++in.cur;
+    const int c = *p;
+    if (c != ' ') {
+      if (c < 0x09 || c > 0x0D) break;
+      if (c == '\n' || c == '\r') pass_line_end(in, p, c);
+    }
+    ++p;
   }
+  in.cur = p;
 }
 
 // The longest real token the scanner takes; the rest of a longer one

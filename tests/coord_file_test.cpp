@@ -427,6 +427,9 @@ TEST(CoordFile, NamesTheLineOfTheLastValueWhereTheDataEnds) {
     ASSERT_EQ(p.report.first.kind, dmatrix::slip::ended) << c.text;
     EXPECT_EQ(p.report.first.last_value_end, c.last_value_end) << c.text;
     EXPECT_EQ(p.report.first.line, c.line) << c.text;
+    // A byte a read, a CR LF pair split between two: the line still
+    // counted once.
+    EXPECT_EQ(read_all(c.text, -1, false, 1).report.first.line, c.line) << c.text;
   }
 }
 

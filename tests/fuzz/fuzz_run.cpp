@@ -77,11 +77,15 @@ struct model_reader {
     while (k < n && model_space(p[k])) ++k;
     return k;
   }
+  std::vector<std::size_t> taken;  // the first byte of each token a read took
+
   // Keeps the first slip of a read from `start` (its token's first
-  // byte) to `at`, whose value, when taken, is an infinity or a negative
-  // count (`lost`); or counts it as a read after that place.
-  void account(bool ok, std::size_t start, bool lost = false) {
+  // byte) to `at`, whose value, when taken, is not what its whole text
+  // says (`lost`: an infinity, a wrapped integer, a negative count); or
+  // counts it as a read after that place.
+  void account(bool ok, std::size_t start, dmatrix::slip lost = dmatrix::slip::none) {
     const std::int64_t v = value++;
+    if (ok) taken.push_back(start);
     if (odd.kind != dmatrix::slip::none) {
       if (!odd.later) odd.next_took = ok;
       odd.later = true;
@@ -126,8 +130,8 @@ struct model_reader {
       odd = {dmatrix::slip::bare_exponent, v, at - 2};
     } else if (at < n && !model_space(p[at])) {
       odd = {dmatrix::slip::ran_on, v, at};
-    } else if (lost) {
-      odd = {v == dmatrix::count_value ? dmatrix::slip::negative_count : dmatrix::slip::infinite, v, start};
+    } else if (lost != dmatrix::slip::none) {
+      odd = {lost, v, start};
     }
   }
   bool real(float& v) {
@@ -135,7 +139,7 @@ struct model_reader {
     const auto r = dmatrix::ref::scan_real(p + at, n - at);
     at += r.consumed;
     if (r.ok) v = std::bit_cast<float>(r.bits);
-    account(r.ok, start, r.ok && std::isinf(v));
+    account(r.ok, start, r.ok && std::isinf(v) ? dmatrix::slip::infinite : dmatrix::slip::none);
     return r.ok;
   }
   bool integer(std::int32_t& v) {
@@ -143,7 +147,20 @@ struct model_reader {
     const auto r = dmatrix::ref::scan_int(p + at, n - at);
     at += r.consumed;
     if (r.ok) v = r.value;
-    account(r.ok, start, r.ok && value == dmatrix::count_value && v < 0);
+    // The text's magnitude, held once past any 32-bit value: beyond the
+    // range of a 32-bit signed integer, it wrapped.
+    std::uint64_t mag = 0;
+    bool neg = false;
+    for (std::size_t k = start; k < at; ++k) {
+      if (p[k] == '-') neg = true;
+      if (p[k] >= '0' && p[k] <= '9' && mag < (std::uint64_t{1} << 40)) mag = mag * 10 + (p[k] - '0');
+    }
+    const bool wrapped = mag > (neg ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+    account(r.ok, start,
+            !r.ok                                      ? dmatrix::slip::none
+            : wrapped                                  ? dmatrix::slip::wrapped
+            : value == dmatrix::count_value && v < 0 ? dmatrix::slip::negative_count
+                                                       : dmatrix::slip::none);
     return r.ok;
   }
   // With a count of 0 the data after the header is looked at.
@@ -160,6 +177,66 @@ struct model_reader {
     for (std::size_t j = at; j < k; ++j) {
       if (p[j] == '\n' || p[j] == '\r') odd.line_start = true;
     }
+    if (odd.line_start) return;
+    // The numbers on the rest of the line count towards its layout: the
+    // first from its digit on, after the sign and point looked at, each
+    // up to one that runs on into text, or the line's end.
+    std::size_t j = k;
+    if (p[j] == '+' || p[j] == '-') ++j;
+    if (j < n && p[j] == '.') ++j;
+    for (;;) {
+      while (j < n && model_space(p[j]) && p[j] != '\n' && p[j] != '\r') ++j;
+      if (j == n || p[j] == '\n' || p[j] == '\r') return;
+      const auto r = dmatrix::ref::scan_real(p + j, n - j);
+      if (!r.ok) return;
+      taken.push_back(j);
+      const std::size_t start = j;
+      j += r.consumed;
+      const bool bare = p[j - 1] == 'e' || p[j - 1] == 'E' ||
+                        (j - start >= 2 && (p[j - 1] == '+' || p[j - 1] == '-'));
+      if (bare || j - start == static_cast<std::size_t>(dmatrix::max_real_token) || (j < n && !model_space(p[j]))) {
+        // Text that runs on, or may be cut, ends the count.
+        return;
+      }
+    }
+  }
+
+  // The first line that breaks a header line of three values and lines
+  // of two, as the lines of the tokens taken show it: its number, its
+  // values and the offset of its first byte; a line ends at LF, CR LF or
+  // CR alone.
+  struct layout_break {
+    bool broken = false;
+    std::uint64_t line = 0, values = 0, offset = 0;
+  };
+  layout_break layout() const {
+    std::vector<std::uint64_t> line_of(n + 1), start_of(n + 1);
+    std::uint64_t line = 1, begin = 0;
+    for (std::size_t k = 0; k <= n; ++k) {
+      line_of[k] = line;
+      start_of[k] = begin;
+      if (k < n && (p[k] == '\n' || (p[k] == '\r' && (k + 1 == n || p[k + 1] != '\n')))) {
+        ++line;
+        begin = k + 1;
+      }
+    }
+    layout_break b;
+    std::size_t t = 0;
+    bool header = true;
+    while (t < taken.size()) {
+      const std::uint64_t l = line_of[taken[t]];
+      std::uint64_t values = 0;
+      while (t < taken.size() && line_of[taken[t]] == l) {
+        ++values;
+        ++t;
+      }
+      if (values != (header ? 3u : 2u)) {
+        b = {true, l, values, start_of[taken[t - 1]]};
+        return b;
+      }
+      header = false;
+    }
+    return b;
   }
 };
 
@@ -180,7 +257,7 @@ int coord_fd() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The model's view of the data: it ends at the first Ctrl-Z.
   const auto* stop = static_cast<const std::uint8_t*>(std::memchr(data, 0x1A, size));
-  model_reader m{data, stop == nullptr ? size : static_cast<std::size_t>(stop - data), 0, {}, 0};
+  model_reader m{data, stop == nullptr ? size : static_cast<std::size_t>(stop - data), 0, {}, 0, {}};
   std::int32_t n = 0, aux_int = 0;
   float aux_real = 0.0f;
   int header_values = 0;
@@ -225,6 +302,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const dmatrix::slip_place& got_odd = report.first;
   if (report.header_values != header_values || report.points != whole) mismatch("values taken");
   if (got_odd.kind != want_odd.kind) mismatch("kind of the slip");
+  if (want_odd.kind == dmatrix::slip::wrapped) {
+    std::size_t end = want_odd.offset;
+    if (data[end] == '+' || data[end] == '-') ++end;
+    while (end < size && data[end] >= '0' && data[end] <= '9') ++end;
+    if (got_odd.became_int != (want_odd.value == dmatrix::count_value ? n : aux_int) ||
+        got_odd.length != end - want_odd.offset) {
+      mismatch("what a wrapped integer became");
+    }
+  }
+  const auto want_layout = m.layout();
+  const dmatrix::layout_report& got_layout = report.lines_layout;
+  if ((got_layout.kind != dmatrix::layout::usual) != want_layout.broken ||
+      (want_layout.broken && (got_layout.line != want_layout.line || got_layout.values != want_layout.values ||
+                              got_layout.offset != want_layout.offset))) {
+    mismatch("layout of the lines");
+  }
   if (want_odd.kind != dmatrix::slip::none) {
     if (got_odd.value != want_odd.value || got_odd.offset != want_odd.offset) mismatch("slip");
     const bool whole = !dmatrix::in_text(want_odd.kind);
