@@ -101,6 +101,16 @@ TEST(CoordNotice, TheNoticeOfWhatWasReadIsTrueOfIt) {
       {"a count of 0 with no header line", "0 0\n1 2\n",
        malformed + "n = 0, mas ha dados apos o cabecalho. Os dados seguem na linha 2, coluna 3, em '2'. Falta a "
                    "linha do cabecalho? Os dados apos o cabecalho nao sao usados.\n"},
+      // Data that ends short names the line where a point lost a value,
+      // not only where the data ends.
+      {"a point missing its y", "3 0 0\n0 0\n5\n6 8\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos. O y do ponto 2 nao pode ser lido: os "
+       "dados terminam na linha 4. Falta um valor de um ponto na linha 3, ou um campo esta vazio?" +
+           unread},
+      {"a point short at the end", "3 0 0\n0 0\n5 6\n",
+       "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos. O x do ponto 2 nao pode ser lido: os "
+       "dados terminam na linha 3." +
+           unread},
       {"an empty file", "",
        "\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido. O arquivo esta vazio." + unread},
       {"a control byte is shown by its value", "1 0 0\n3\x07 4\n",

@@ -288,7 +288,8 @@ TEST(Run, LayoutOriginAndCountAreToldOnStandardError) {
       {"an empty last field", "3 0 0\n0\t0\n5\t\n6\t8\n",
        "3 0       0.000\r\n     7.81025\r\n     8.00000\r\n     6.70820\r\n",
        "\nArquivo de dados [coord.txt] incompleto: n = 3, 2 de 3 pontos lidos. O y do ponto 2 nao pode ser lido: os "
-       "dados terminam na linha 4. Os valores nao lidos valem 0.\n"},
+       "dados terminam na linha 4. Falta um valor de um ponto na linha 3, ou um campo esta vazio? Os valores nao "
+       "lidos valem 0.\n"},
       {"map coordinates", "3 0 0\n500805.126 4649869.235\n500810.5 4649875.25\n500820.75 4649860.5\n",
        "3 0       0.000\r\n     8.05547\r\n    17.78737\r\n    17.75704\r\n",
        "\nArquivo de dados [coord.txt] com pontos longe da origem: a precisao simples guarda as coordenadas a 0.5, e "
