@@ -280,12 +280,14 @@ void compose_slip(text_builder& w, const reading_report& r, const place_finder& 
     next_sentence(w);
     fill(w, hint_header_missing);
   }
-  // Data that ends short under lines of another layout most likely lost a
-  // value where the layout breaks (a point missing its y, an empty last
+  // A file that ends short under lines of another layout most likely lost
+  // a value where the layout breaks (a point missing its y, an empty last
   // field), not where the data ends: where the slip has no hint of its
-  // own, the layout's names that line.
+  // own, the layout's names that line.  A Ctrl-Z or a failed read says
+  // itself why the data ended.
   const sentence* words = sentence_of(choose_hint(r));
-  if (words == nullptr && first.kind == slip::ended && r.lines_layout.kind != layout::usual)
+  if (words == nullptr && first.kind == slip::ended && first.end == data_end::file_end &&
+      r.lines_layout.kind != layout::usual)
     words = &sentence_of(r.lines_layout.kind);
   if (words != nullptr) {
     next_sentence(w);

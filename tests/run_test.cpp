@@ -107,7 +107,7 @@ TEST(Run, ShortOrMalformedInputIsToldOnStandardError) {
        "\nArquivo de dados [coord.txt] mal formado: n = 2, 2 de 2 pontos lidos. O inteiro do cabecalho termina sem espaco na linha 1, coluna 4, em '.'. Os dois primeiros valores do cabecalho sao inteiros. A leitura seguiu, e os valores seguintes podem estar fora do lugar.\n"},
       {"header cut short", "2 7",
        "2 7       0.000\r\n     0.00000\r\n",
-       "\nArquivo de dados [coord.txt] incompleto: n = 2, 2 de 3 valores do cabecalho e 0 de 2 pontos lidos. O real do cabecalho nao pode ser lido: os dados terminam na linha 1. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] incompleto: n = 2, 2 de 3 valores do cabecalho e 0 de 2 pontos lidos. O real do cabecalho nao pode ser lido: os dados terminam na linha 1. A primeira linha deve ter os tres valores do cabecalho, e cada linha seguinte um ponto, x e y. Os valores nao lidos valem 0.\n"},
       {"no header line", "1.5 2\n4.5 6\n",
        "1 0       0.000\r\n",
        "\nArquivo de dados [coord.txt] mal formado: n = 1, 1 de 3 valores do cabecalho e 1 de 1 ponto lido. n termina sem espaco na linha 1, coluna 2, em '.'. Falta a linha do cabecalho? A primeira linha deve ser o cabecalho: n, um inteiro e um real. A leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n"},
