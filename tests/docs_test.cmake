@@ -9,7 +9,8 @@
 #     version of dmatrix (the Markdown files of docs/ and bench/ are held
 #     to that too), which is also what BIN --version prints;
 #   - list every sentence of the catalog, src/catalog.hpp, with its
-#     English (whose fields must be the Portuguese's);
+#     English (whose fields must be the Portuguese's), and the README's
+#     table of them no other;
 #   - in the README, show each example notice after the command that makes
 #     its coord.txt, as the program prints it for that file;
 #   - show example/coord.txt and the dmatrix.txt that BIN writes from it,
@@ -248,6 +249,23 @@ endforeach()
 if(count EQUAL 0)
   string(APPEND problems "  src/catalog.hpp: no sentences found\n")
 endif()
+# And the README's table of them holds no sentence that the catalog has
+# not: a row left behind when a sentence changed.
+set(known "")
+foreach(id IN LISTS dmatrix_catalog_ids)
+  string(APPEND known "\n${dmatrix_catalog_pt_${id}}\n")
+endforeach()
+file(READ "${TOP}/README.md" table)
+past(table "| Portuguese | English |\n|---|---|\n")
+while(table MATCHES "^\\| `([^`]*)` \\|[^\n]*\n")
+  set(row "${CMAKE_MATCH_1}")
+  past(table "${CMAKE_MATCH_0}")
+  string(REPLACE "\\|" "|" row "${row}")
+  string(FIND "${known}" "\n${row}\n" found)
+  if(found LESS 0)
+    string(APPEND problems "  README.md: the table of sentences lists \"${row}\", which the catalog has not\n")
+  endif()
+endwhile()
 
 # The README's example notices: each is shown after the command that
 # makes its coord.txt (printf '...' > coord.txt; dmatrix), and is what the
