@@ -183,9 +183,9 @@ void put_read(phrase& p, const reading_report& r) {
     return;
   }
   const bool points = r.points_read && r.n > 0;
-  const sentence& read = r.header_values < 3
-                             ? (!points ? read_part_header : r.n == 1 ? read_part_header_point : read_part_header_points)
-                             : (!points ? read_count : r.n == 1 ? read_n_point : read_n_points);
+  const sentence& part = !points ? read_part_header : r.n == 1 ? read_part_header_point : read_part_header_points;
+  const sentence& whole = !points ? read_count : r.n == 1 ? read_n_point : read_n_points;
+  const sentence& read = r.header_values < 3 ? part : whole;
   fill(p.w, read, {{"n", r.n}, {"header", r.header_values}, {"points", r.points}});
 }
 

@@ -246,7 +246,8 @@ TEST(CoordNotice, ALayoutOtherThanAPointALineIsToldWithItsHint) {
        "Uma linha longa para cada coordenada: um array transposto? Grave um ponto por linha, x e y."},
       {layout::three, 2, 3, "Linhas de tres valores, x y z? Cada linha deve ter so x e y."},
       {layout::index, 2, 3, "A primeira coluna parece ser um indice: cada linha deve ter so x e y."},
-      {layout::other, 4, 4, "A primeira linha deve ter os tres valores do cabecalho, e cada linha seguinte um ponto, x e y."},
+      {layout::other, 4, 4,
+       "A primeira linha deve ter os tres valores do cabecalho, e cada linha seguinte um ponto, x e y."},
   };
   for (const auto& c : cases) {
     reading_report r = read_whole(4);
