@@ -20,12 +20,15 @@ TEST(Catalog, FillPutsEachFieldByName) {
       {"{missing} stays", "{missing} stays"},
       {"an open { brace", "an open { brace"},
       {"{a}{b}", "text-7"},
+      // A field's value is put as it is, never filled again: a byte '{'
+      // of the file shown in a phrase stays itself.
+      {"at {brace}", "at {b}"},
   };
   for (const auto& c : cases) {
     char buf[128];
     dmatrix::text_builder w = dmatrix::build_in(buf);
     dmatrix::fill(w, c.pattern,
-                  {{"a", "text"}, {"b", -7}, {"big", UINT64_MAX}, {"least", INT64_MIN}});
+                  {{"a", "text"}, {"b", -7}, {"big", UINT64_MAX}, {"least", INT64_MIN}, {"brace", "{b}"}});
     EXPECT_EQ(std::string(w.text()), c.filled) << c.pattern;
   }
 }
