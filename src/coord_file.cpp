@@ -5,6 +5,10 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+// The header defines far and near away, as words of 16-bit pointers; the
+// origin's report has a field of that name.
+#undef far
+#undef near
 #else
 #include <poll.h>
 #include <unistd.h>

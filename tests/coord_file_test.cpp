@@ -413,6 +413,35 @@ TEST(CoordFile, KeepsTheSlipsWholeLineWhereverAReadEnds) {
   }
 }
 
+#ifndef _WIN32
+// A pipe opened by name, which a POSIX system has.
+TEST(CoordFile, WaitsForNoMoreOfTheSlipsLineThanTheReadsDo) {
+  // A pipe whose writer keeps its end open after part of the slip's
+  // line: the reads have what they need, and the rest of the line is not
+  // waited for; what has come is kept, and the line is not whole.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string sent = "2 0 0\n1,5 2";
+  ASSERT_EQ(write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  const std::string path = "/dev/fd/" + std::to_string(ends[0]);
+  static dmatrix::coord_file f;
+  dmatrix::open_coords(f, path.c_str());
+  static dmatrix::reading_report r;
+  r = dmatrix::reading_report{};
+  std::int32_t n = 0, aux_int = 0;
+  float aux_real = 0;
+  dmatrix::read_header(f, r, n, aux_int, aux_real);
+  float x[2] = {}, y[2] = {};
+  dmatrix::read_points(f, r, 2, x, y);
+  dmatrix::close_coords(f);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(r.first.kind, dmatrix::slip::ran_on);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.first.text), r.first.text_size), "1,5 2");
+  EXPECT_FALSE(r.first.text_whole);
+}
+#endif
+
 TEST(CoordFile, NamesTheLineOfTheLastValueWhereTheDataEnds) {
   struct end_case {
     const char* text;
