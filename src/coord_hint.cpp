@@ -263,11 +263,14 @@ constexpr rule rules[] = {
        return (failed_at_start(v) && (v.c == '[' || v.c == '(')) ||
               (v.first.kind == slip::ran_on && (v.c == ']' || v.c == ')'));
      }},
-    // A comma inside the count or the header's integer that groups its
+    // The count or the header's integer written as a real (3.0, 2e1, a
+    // real that begins with its exponent), or with a comma that groups its
     // thousands (1,000), not a decimal comma nor commas between values.
     {hint::header_ints,
      [](const slip_view& v) {
-       return v.first.kind == slip::ran_on && v.header_int && v.c == ',' && groups_thousands(v, true);
+       if (!v.header_int) return false;
+       if (v.c == ',') return v.first.kind == slip::ran_on && groups_thousands(v, true);
+       return (v.c == '.' || v.c == 'e' || v.c == 'E') && (v.first.kind != slip::failed || v.first.used == 0);
      }},
     {hint::thousands, [](const slip_view& v) { return v.c == ',' && groups_thousands(v, false); }},
     {hint::comma, [](const slip_view& v) { return v.c == ','; }},
@@ -282,7 +285,6 @@ constexpr rule rules[] = {
        return v.first.kind == slip::ran_on && (v.c == 'D' || v.c == 'd') &&
               (is_digit(v.at(1)) || ((v.at(1) == '+' || v.at(1) == '-') && is_digit(v.at(2))));
      }},
-    {hint::header_ints, [](const slip_view& v) { return v.header_int && (v.c == '.' || v.c == 'e' || v.c == 'E'); }},
     {hint::exponent, [](const slip_view& v) { return v.first.kind == slip::failed && exponent_first(v); }},
 };
 
