@@ -448,12 +448,19 @@ void judge_line(source& in, std::uint64_t line, std::uint64_t values, std::uint6
       t.odd_more = t.odd_more || t.odd_one;
       t.odd_one = true;
       t.odd_taken = in.taken;
+    } else if (t.odd_one) {
+      t.odd_more = true;  // a line after the one of another count
     }
   }
+  // Past the lines seen one by one, the lines of this one's count pass
+  // without a call: those of the count that broke the layout, or, once a
+  // line of another count came, of that count (a file whose values are
+  // out of step after a slip, say).  Whether any came after it is told
+  // by the tokens taken since.
   if (t.lines < 3 || (t.broken && t.after < watched_lines)) {
     in.usual = every_line;
   } else {
-    in.usual = t.broken ? lay.values : 2;
+    in.usual = t.broken ? values : 2;
   }
 }
 
