@@ -133,7 +133,7 @@ elseif(WIN32)
   dmatrix_crlf(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${dmatrix_zip}/LICENSE.txt)
   dmatrix_crlf(${CMAKE_CURRENT_SOURCE_DIR}/example/coord.txt ${dmatrix_zip}/coord.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    packaging/windows_page.cmake LICENSE example/coord.txt)
+    packaging/windows_page.cmake packaging/catalog.cmake src/catalog.hpp LICENSE example/coord.txt)
   # The folder holds what the page says it holds (dmatrix_zip_files):
   # the program, installed above, and the three files made here.
   set(dmatrix_zip_texts ${dmatrix_zip_files})

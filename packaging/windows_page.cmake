@@ -7,6 +7,7 @@
 # dmatrix_windows_page(BITS VERSION OUT): writes the page of the BITS-bit
 # program (32 or 64) of VERSION to the file OUT, with LF line ends.
 set(dmatrix_windows_page_template ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt.in)
+include(${CMAKE_CURRENT_LIST_DIR}/catalog.cmake)
 
 # What the archive's one folder holds, and so all the page may send its
 # reader to: the program, this page, the license and the example.
@@ -42,5 +43,7 @@ plain SSE2 code elsewhere; the result is the same, byte for byte.")
   else()
     message(FATAL_ERROR "dmatrix_windows_page: no Windows page for a ${bits}-bit program")
   endif()
+  # Every sentence the program prints, with its English, from the catalog.
+  dmatrix_catalog_text(DMATRIX_CATALOG)
   configure_file(${dmatrix_windows_page_template} ${out} @ONLY)
 endfunction()

@@ -361,44 +361,36 @@ void put_no_room(text_builder& t, std::uint64_t need, const room_facts& facts) {
   const std::string_view limit_units = in_units(3, facts.file_limit);
   const bool exact = (disk && free_units == need_units) || (too_large && largest_units == need_units) ||
                      (capped && limit_units == need_units);
-  const auto figure = [&t, exact](std::string_view units, std::uint64_t bytes) {
-    t.put(units);
-    if (!exact || bytes < 1000) return;
-    t.put(" (");
-    t.put_uint(bytes);
-    t.put(" B)");
+  // A figure's text, with its exact bytes where they are needed.
+  char figures[4][max_unit_text + sizeof " (18446744073709551615 B)"];
+  const auto figure = [&figures, exact](int i, std::string_view units, std::uint64_t bytes) {
+    text_builder u = build_in(figures[i]);
+    u.put(units);
+    if (exact && bytes >= 1000) {
+      u.put(" (");
+      u.put_uint(bytes);
+      u.put(" B)");
+    }
+    return u.text();
   };
-  // The bounds as a list: "a", "a e b", "a, b e c".
-  int left = int{disk} + int{too_large} + int{capped};
-  const auto next = [&t, &left] {
-    --left;
-    if (left > 1) t.put(", ");
-    if (left == 1) t.put(" e ");
-  };
-  t.put(note_no_room);
-  figure(need_units, need);
-  t.put(", mas ");
+  // One sentence for the size, one for each bound it passes.
+  fill(t, room_head, {{"size", figure(0, need_units, need)}});
   if (disk) {
-    t.put("ha ");
-    figure(free_units, free);
-    t.put(note_disk_free);
-    next();
+    t.put(' ');
+    fill(t, room_disk, {{"free", figure(1, free_units, free)}});
   }
   if (too_large) {
-    t.put(note_fs_largest);
-    if (!fs.name.empty()) {
-      t.put(' ');
-      t.put(fs.name);
-    }
-    t.put(note_fs_takes);
-    figure(largest_units, fs.largest);
-    next();
+    t.put(' ');
+    fill(t, fs.name.empty() ? room_fs : room_fs_named,
+         {{"fs", fs.name}, {"largest", figure(2, largest_units, fs.largest)}});
   }
   if (capped) {
-    t.put(note_file_limit);
-    figure(limit_units, facts.file_limit);
+    t.put(' ');
+    fill(t, room_file_limit, {{"limit", figure(3, limit_units, facts.file_limit)}});
   }
-  t.put(note_goes_on);
+  t.put(' ');
+  fill(t, room_goes_on);
+  t.put('\n');
 }
 
 void tell_if_no_room(const dmatrix_file& f) {

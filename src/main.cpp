@@ -21,8 +21,9 @@ constexpr const char usage[] =
     "A run prints nothing when it succeeds and one message on standard output\n"
     "when it fails (on standard error too when standard output cannot take\n"
     "it).  A coord.txt that is short or malformed, holds a value out of range\n"
-    "or more numbers than its points take, is told on standard error, and\n"
-    "the run goes on with the values not read as 0.\n"
+    "or more numbers than its points take, lays its lines out otherwise than\n"
+    "a point a line, or holds points far from the origin, is told on standard\n"
+    "error, and the run goes on with the values not read as 0.\n"
     "On standard error too: a warning when dmatrix.txt cannot fit the free\n"
     "space, the largest file of its file system (4 GiB less a byte on FAT32)\n"
     "or the file-size limit, and, on a terminal, the progress of a long run\n"
@@ -40,29 +41,33 @@ constexpr const char usage[] =
     "  nao pode ser criado/gravado         cannot be created/written\n"
     "  Memoria insuficiente para           not enough memory for\n"
     "  mal formado / incompleto            malformed / incomplete\n"
+    "  com valor fora do alcance           with a value out of range\n"
+    "  com linhas fora do padrao           with lines out of the usual layout\n"
+    "  com pontos longe da origem          with points far from the origin\n"
+    "  com n alem dos dados                with n beyond the data\n"
     "  1 de 2 pontos lidos                 1 of 2 points read\n"
-    "  valores do cabecalho                values of the header\n"
-    "  na linha 3, coluna 2                on line 3, column 2\n"
+    "  na linha 3, coluna 2                at line 3, column 2\n"
     "  termina sem espaco                  runs on, no blank after it\n"
     "  foi cortado                         was cut\n"
-    "  com valor fora do alcance           with a value out of range\n"
     "  grande demais / e negativo          too large / is negative\n"
+    "  nao cabe em 32 bits                 does not fit in 32 bits\n"
     "  foi lido como +infinito             was read as +infinity\n"
     "  mais numeros que ... pontos pedem   more numbers than ... points take\n"
-    "  apos o ultimo ponto                 after the last point\n"
-    "  nenhum valor seguinte foi lido      no later value was read\n"
+    "  Nenhum valor seguinte foi lido      no later value was read\n"
     "  Os valores nao lidos valem 0        the values not read are 0\n"
     "  nao cabe: tera pelo menos           does not fit: will be at least\n"
-    "  mas ha ... livres no disco          but the disk has ... free\n"
+    "  livres no disco                     free on the disk\n"
     "  o maior arquivo que ... aceita      the largest file ... takes\n"
     "  limite de tamanho de arquivo        file-size limit\n"
     "  A gravacao continua                 the writing goes on\n"
     "  de pelo menos / faltam              of at least / (time) left\n"
     "\n"
 #ifdef _WIN32
-    "See README.txt beside the program.\n";
+    "Every message, notice and hint, with its English: README.txt beside the\n"
+    "program.\n";
 #else
-    "See the manual page dmatrix(1).\n";
+    "Every message, notice and hint, with its English: the manual page\n"
+    "dmatrix(1), MESSAGES IN ENGLISH.\n";
 #endif
 
 // Answers the one argument when it asks for help or the version, and

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "catalog.hpp"
 #include "terminal_line.hpp"
 #include "units.hpp"
 
@@ -38,28 +39,37 @@ double as_double(std::uint64_t v) {
 }  // namespace
 
 void put_progress(text_builder& t, const progress_figures& f) {
-  t.put("dmatrix.txt: ");
-  put_bytes(t, f.bytes);
-  t.put(f.size_exact ? " de " : " de pelo menos ");
-  put_bytes(t, f.size);
+  // Each figure in a text of its own, then the line's one sentence.
+  const auto in_units = [](char (&buf)[max_unit_text], std::uint64_t bytes) {
+    text_builder u = build_in(buf);
+    put_bytes(u, bytes);
+    return u.text();
+  };
+  char written[max_unit_text];
+  char size[max_unit_text];
+  char rate[max_unit_text];
+  char left[max_unit_text];
   // The share of the lines, cut rather than rounded: 100% only once the
   // last line is in the file.
   const std::uint64_t lines = f.lines < f.total_lines ? f.lines : f.total_lines;
   const double share = f.total_lines == 0 ? 1.0 : as_double(lines) / as_double(f.total_lines);
-  t.put(" (");
-  t.put_uint(static_cast<unsigned>(share * 100.0));
-  t.put("%)");
   // A rate below one byte a second reads as 0 B/s.
   const double whole_rate = f.rate < 1.0 ? 0.0 : f.rate;
-  t.put(", ");
-  put_bytes(t, whole_rate < 1.8e19 ? static_cast<std::uint64_t>(whole_rate) : UINT64_MAX);
-  t.put("/s");
   // No time left before a line is in: there is no rate of lines to go by.
-  if (f.line_rate > 0.0) {
-    const double left = as_double(f.total_lines - lines) / f.line_rate + 0.5;
-    t.put(", faltam ");
-    put_duration(t, left < 3.6e12 ? static_cast<std::uint64_t>(left) : 3600000000000);
+  const bool timed = f.line_rate > 0.0;
+  text_builder l = build_in(left);
+  if (timed) {
+    const double to_go = as_double(f.total_lines - lines) / f.line_rate + 0.5;
+    put_duration(l, to_go < 3.6e12 ? static_cast<std::uint64_t>(to_go) : 3600000000000);
   }
+  const sentence& line = f.size_exact ? (timed ? progress_left : progress_start)
+                                      : (timed ? progress_least_left : progress_least_start);
+  fill(t, line,
+       {{"written", in_units(written, f.bytes)},
+        {"size", in_units(size, f.size)},
+        {"share", static_cast<unsigned>(share * 100.0)},
+        {"rate", in_units(rate, whole_rate < 1.8e19 ? static_cast<std::uint64_t>(whole_rate) : UINT64_MAX)},
+        {"left", l.text()}});
 }
 
 bool progress_wanted() { return stderr_terminal(); }

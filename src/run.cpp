@@ -27,13 +27,9 @@ float* try_coords(std::int32_t n) {
 void no_memory(std::int32_t n, const char* name) {
   // Composed in place, in room for the longest: the memory has just run
   // out.
-  char message[msg_no_memory.size() + sizeof "cx[-2147483648]."];
+  char message[msg_no_memory.pt.size() + sizeof "-2147483648"];
   text_builder w = build_in(message);
-  w.put(msg_no_memory);
-  w.put(name);
-  w.put('[');
-  w.put_int(n);
-  w.put("].");
+  fill(w, msg_no_memory, {{"array", name}, {"n", n}});
   fail(w.text());
 }
 
@@ -63,12 +59,14 @@ int build_distance_matrix() {
     // The notice says how many values the file holds, against the count.
     count_values(input, read);
     // The header may be why the count is what it is.
-    if (slipped(read)) tell_slip(input, read);
+    tell_reading(input, read);
     no_memory(n, cx == nullptr ? "cx" : "cy");
   }
   read_points(input, read, n, cx, cy);
   judge_origin(read, n, cx, cy);
-  if (slipped(read)) tell_slip(input, read);
+  // At most one notice of the reading, and the origin's.
+  tell_reading(input, read);
+  tell_origin(read.origin);
   close_coords(input);
 
   dmatrix_file out;

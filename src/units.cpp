@@ -1,5 +1,7 @@
 #include "units.hpp"
 
+#include <string_view>
+
 namespace dmatrix {
 
 namespace {
@@ -47,6 +49,70 @@ void put_duration(text_builder& t, std::uint64_t seconds) {
   }
   t.put(':');
   put_two(t, seconds % 60);
+}
+
+void put_fine(text_builder& t, double v) {
+  if (!(v > 0.0) || v >= 1e15) {
+    t.put_uint(v > 0.0 ? 1000000000000000 : 0);
+    return;
+  }
+  // A spacing of 1 or more is a whole power of two: all its digits.
+  if (v >= 1.0) {
+    t.put_uint(static_cast<std::uint64_t>(v + 0.5));
+    return;
+  }
+  // The digits as an integer of three (100 to 999) and the power of ten
+  // of its last digit.
+  int power = 0;
+  double scaled = v;
+  while (scaled >= 999.5) {
+    scaled /= 10.0;
+    ++power;
+  }
+  while (scaled < 99.95) {
+    scaled *= 10.0;
+    --power;
+  }
+  std::uint64_t digits = static_cast<std::uint64_t>(scaled + 0.5);
+  if (power >= 0) {
+    for (int k = 0; k < power; ++k) digits *= 10;
+    t.put_uint(digits);
+    return;
+  }
+  // Trailing zeros of the decimals are dropped.
+  while (power < 0 && digits % 10 == 0) {
+    digits /= 10;
+    ++power;
+  }
+  if (power >= 0) {
+    t.put_uint(digits);
+    return;
+  }
+  char text[24];
+  text_builder d = build_in(text);
+  d.put_uint(digits);
+  const std::string_view all = d.text();
+  const int decimals = -power;
+  if (decimals > 11) {
+    // d.dd e-E: the first digit, the others after the point.
+    t.put(all[0]);
+    if (all.size() > 1) {
+      t.put('.');
+      t.put(all.substr(1));
+    }
+    t.put("e-");
+    t.put_uint(static_cast<std::uint64_t>(decimals - static_cast<int>(all.size()) + 1));
+    return;
+  }
+  const int whole = static_cast<int>(all.size()) - decimals;
+  if (whole > 0) {
+    t.put(all.substr(0, static_cast<std::size_t>(whole)));
+  } else {
+    t.put('0');
+  }
+  t.put('.');
+  for (int k = whole; k < 0; ++k) t.put('0');
+  t.put(all.substr(whole > 0 ? static_cast<std::size_t>(whole) : 0));
 }
 
 }  // namespace dmatrix

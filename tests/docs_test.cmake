@@ -8,9 +8,9 @@
 #   - name the program's version as "dmatrix VERSION", and name no other
 #     version of dmatrix (the Markdown files of docs/ and bench/ are held
 #     to that too), which is also what BIN --version prints;
-#   - carry every line of every message text of src/fail.hpp, and the
-#     notice's first and last words (the README and the manual page every
-#     phrase and hint of the notice too);
+#   - list every sentence of the catalog, src/catalog.hpp, with its
+#     English (whose fields must be the Portuguese's), and the README's
+#     table of them no other;
 #   - in the README, show each example notice after the command that makes
 #     its coord.txt, as the program prints it for that file;
 #   - show example/coord.txt and the dmatrix.txt that BIN writes from it,
@@ -35,6 +35,7 @@ cmake_minimum_required(VERSION 3.20)
 # The Windows pages are checked as each archive ships them, filled in from
 # their one template.
 include("${TOP}/packaging/windows_page.cmake")
+include("${TOP}/packaging/catalog.cmake")
 set(pages "${CMAKE_CURRENT_BINARY_DIR}/docs-test-pages")
 file(REMOVE_RECURSE "${pages}")
 dmatrix_windows_page(32 "${VERSION}" "${pages}/README-win32.txt")
@@ -224,57 +225,47 @@ if(status EQUAL 0 AND NOT out STREQUAL "dmatrix ${VERSION}\n")
   string(APPEND problems "  ${BIN} --version: \"${out}\", not \"dmatrix ${VERSION}\"\n")
 endif()
 
-# The texts of src/fail.hpp, each a constant made of string literals,
-# line by line: the messages (msg_), the first words of the notices and
-# the notice of arguments in every document; the notice's other phrases
-# (note_) and its hints (hint_) in the README and the manual page, which
-# give every part of the notice.
-file(READ "${TOP}/src/fail.hpp" header)
-string(REGEX REPLACE "//[^\n]*" "" rest "${header}")  # the comments' quotes are no texts
+# The catalog of src/catalog.hpp, every sentence the program prints: each
+# one's Portuguese and its English in every document, and the same fields
+# in both.
+dmatrix_catalog()
 set(count 0)
-set(everywhere msg_ note_malformed note_short note_out_of_range note_arguments note_unread)
-while(TRUE)
-  string(REGEX MATCH "std::string_view ([a-z0-9_]+) =([^;]*);" declaration "${rest}")
-  if(declaration STREQUAL "")
-    break()
-  endif()
-  set(name "${CMAKE_MATCH_1}")
-  set(body "${CMAKE_MATCH_2}")
-  past(rest "${declaration}")
-  # The literals of the body, joined.
-  set(literal "")
-  while(TRUE)
-    string(REGEX MATCH "\"([^\"\\]|\\\\.)*\"" piece "${body}")
-    if(piece STREQUAL "")
-      break()
-    endif()
-    past(body "${piece}")
-    string(REGEX REPLACE "^\"|\"$" "" piece "${piece}")
-    string(APPEND literal "${piece}")
-  endwhile()
-  string(REPLACE "\\\"" "\"" literal "${literal}")
-  string(REPLACE "\\n" "\n" literal "${literal}")
-  string(REPLACE "\\\\" "\\" literal "${literal}")
+foreach(id IN LISTS dmatrix_catalog_ids)
   math(EXPR count "${count} + 1")
-  set(where README.md packaging/dmatrix.1)
-  foreach(prefix IN LISTS everywhere)
-    if(name MATCHES "^${prefix}")
-      set(where ${documents})
-    endif()
+  set(pt "${dmatrix_catalog_pt_${id}}")
+  set(en "${dmatrix_catalog_en_${id}}")
+  string(REGEX MATCHALL "{[a-z_]+}" pt_fields "${pt}")
+  string(REGEX MATCHALL "{[a-z_]+}" en_fields "${en}")
+  list(SORT pt_fields)
+  list(SORT en_fields)
+  if(NOT pt_fields STREQUAL en_fields)
+    string(APPEND problems "  src/catalog.hpp: ${id} has the fields ${pt_fields} in Portuguese, ${en_fields} in English\n")
+  endif()
+  foreach(document IN LISTS documents)
+    needle_in("${document}" "${pt}" "${id} text")
+    needle_in("${document}" "${en}" "English of ${id}")
   endforeach()
-  while(NOT literal STREQUAL "")
-    pop_line(literal piece)
-    string(STRIP "${piece}" piece)
-    if(NOT piece STREQUAL "")
-      foreach(document IN LISTS where)
-        needle_in("${document}" "${piece}" "${name} text")
-      endforeach()
-    endif()
-  endwhile()
-endwhile()
+endforeach()
 if(count EQUAL 0)
-  string(APPEND problems "  src/fail.hpp: no message texts found\n")
+  string(APPEND problems "  src/catalog.hpp: no sentences found\n")
 endif()
+# And the README's table of them holds no sentence that the catalog has
+# not: a row left behind when a sentence changed.
+set(known "")
+foreach(id IN LISTS dmatrix_catalog_ids)
+  string(APPEND known "\n${dmatrix_catalog_pt_${id}}\n")
+endforeach()
+file(READ "${TOP}/README.md" table)
+past(table "| Portuguese | English |\n|---|---|\n")
+while(table MATCHES "^\\| `([^`]*)` \\|[^\n]*\n")
+  set(row "${CMAKE_MATCH_1}")
+  past(table "${CMAKE_MATCH_0}")
+  string(REPLACE "\\|" "|" row "${row}")
+  string(FIND "${known}" "\n${row}\n" found)
+  if(found LESS 0)
+    string(APPEND problems "  README.md: the table of sentences lists \"${row}\", which the catalog has not\n")
+  endif()
+endwhile()
 
 # The README's example notices: each is shown after the command that
 # makes its coord.txt (printf '...' > coord.txt; dmatrix), and is what the
@@ -285,7 +276,7 @@ string(REPLACE "\r\n" "\n" readme "${readme}")
 set(shown_count 0)
 set(text "${readme}")
 while(TRUE)
-  string(REGEX MATCH "\n    Arquivo de dados \\[coord.txt\\] (mal formado|incompleto|com valor fora do alcance)[^\n]*" notice "${text}")
+  string(REGEX MATCH "\n    Arquivo de dados \\[coord.txt\\] [a-z][^\n]*" notice "${text}")
   if(notice STREQUAL "")
     break()
   endif()
@@ -425,7 +416,8 @@ else()
   past(help "In English:\n")
   # Each kind of notice and each bound of the room warning has its words
   # glossed.
-  foreach(words "mal formado" "incompleto" "com valor fora do alcance" "mais numeros que"
+  foreach(words "mal formado" "incompleto" "com valor fora do alcance" "com linhas fora do padrao"
+                "com pontos longe da origem" "com n alem dos dados" "mais numeros que"
                 "livres no disco" "o maior arquivo que" "limite de tamanho de arquivo")
     string(FIND "${help}" "${words}" glossed)
     if(glossed LESS 0)
@@ -569,6 +561,6 @@ if(NOT problems STREQUAL "")
   message(FATAL_ERROR "The documents disagree with the program:\n${problems}")
 endif()
 message(STATUS "README.md, the manual page and the Windows pages agree with version ${VERSION}, "
-  "the ${count} texts of src/fail.hpp, the README's example notices and the example's dmatrix.txt; "
+  "the ${count} sentences of src/catalog.hpp, the README's example notices and the example's dmatrix.txt; "
   "the Windows pages' titles and files, the gloss of --help, the quick start's package lists and "
   "the installed manual page's README hold")

@@ -28,6 +28,7 @@ struct setup_case {
   const char* name;
   std::function<void(const fs::path&)> setup;
   std::string message;
+  std::string notice = "";  // on standard error; none where empty
 };
 
 TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
@@ -37,8 +38,11 @@ TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
        [](const fs::path& d) { fs::create_symlink(d / "missing" / "coord.txt", d / "coord.txt"); }, open_message},
       {"coord.txt a link to itself", [](const fs::path& d) { fs::create_symlink("coord.txt", d / "coord.txt"); },
        open_message},
+      // The count far beyond the values is told first.
       {"arrays refused", [](const fs::path& d) { spit(d / "coord.txt", "1073741824 0 0\n1 1\n"); },
-       "\n >>> Memoria insuficiente para cx[1073741824]."},
+       "\n >>> Memoria insuficiente para cx[1073741824].",
+       "\nArquivo de dados [coord.txt] com n alem dos dados: n = 1073741824, mas o arquivo tem 2 valores apos o "
+       "cabecalho.\n"},
   };
   // Permissions stop everyone but the superuser, whom they do not stop.
   if (geteuid() != 0) {
@@ -56,7 +60,11 @@ TEST(Faults, RunStoppingBeforeCreatingLeavesDmatrixUntouched) {
     const outcome o = run_in(f.path);
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.out, console(c.message)) << c.name;
-    expect_quiet_stderr(o);
+    if (c.notice.empty()) {
+      expect_quiet_stderr(o);
+    } else if (wrapper.empty()) {
+      EXPECT_EQ(o.err, c.notice) << c.name;
+    }
     EXPECT_EQ(o.dmatrix, earlier) << c.name;
   }
 }
@@ -78,7 +86,7 @@ TEST(Faults, ReadErrorsEndTheData) {
   const outcome o = run_in(f.path);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, console("\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido; n nao pode "
+  EXPECT_EQ(o.err, console("\nArquivo de dados [coord.txt] incompleto: nenhum valor do cabecalho lido. n nao pode "
                            "ser lido: a leitura do arquivo falhou apos 0 bytes. Os valores nao lidos valem 0.\n"));
   EXPECT_EQ(o.dmatrix, "0 0       0.000\r\n");
 }
@@ -228,7 +236,7 @@ TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
   const measured free_run = run_limited(odd.path, {.file = file_limit});
   ASSERT_EQ(free_run.run.out, write_message);
   const std::string notice = free_run.run.err;
-  ASSERT_NE(notice.find("o x do ponto 2 termina sem espaco"), std::string::npos) << notice;
+  ASSERT_NE(notice.find("O x do ponto 2 termina sem espaco"), std::string::npos) << notice;
   rlim_t low = 1 << 20, high = rlim_t{1} << 32;
   while (high - low > 4096) {
     const rlim_t mid = low + (high - low) / 2;
@@ -242,7 +250,7 @@ TEST(Faults, NoticeNeedsNoMemoryAfterTheArrays) {
   // The room warning that follows the notice names the disk's free
   // space, which other programs change between the runs.
   const auto steady = [](const std::string& err) {
-    return std::regex_replace(err, std::regex("ha [0-9.]+ [kMGTPE]?B livres"), "ha ... livres");
+    return std::regex_replace(err, std::regex("Ha [0-9.]+ [kMGTPE]?B livres"), "Ha ... livres");
   };
   EXPECT_EQ(steady(tight.run.err), steady(notice));
   EXPECT_EQ(tight.run.dmatrix, free_run.run.dmatrix);
@@ -333,8 +341,8 @@ TEST(Faults, FifoWhoseWriterStaysOpen) {
       {"points sent after the header", "2 0 0\n", "2 0       0.000\r\n     5.00000\r\n", "", "0 0\n3 4\n"},
       {"a count of 0", "0 0 0\n", "0 0       0.000\r\n", ""},
       {"a count of 0 and data after it", "0 0 0\n3 4\n", "0 0       0.000\r\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho (falta a linha do "
-       "cabecalho?); os dados seguem no byte numero 7 do arquivo, em '3'. Os valores nao lidos valem 0.\n"},
+       "\nArquivo de dados [coord.txt] mal formado: n = 0, mas ha dados apos o cabecalho. Os dados seguem no "
+       "byte numero 7 do arquivo, em '3'. Os dados apos o cabecalho nao sao usados.\n"},
   };
   for (const auto& c : cases) {
     folder f;
@@ -437,7 +445,7 @@ TEST(Faults, WriteFailureOnTheFileSystem) {
     EXPECT_EQ(o.out, console(write_message)) << c.name;
     const std::string need = c.limit_said.find('(') == std::string::npos ? "1.1 MB" : "1.1 MB (1117219 B)";
     EXPECT_EQ(o.err, "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos " + need +
-                         ", mas o limite de tamanho de arquivo e " + c.limit_said + ". A gravacao continua.\n")
+                         ". O limite de tamanho de arquivo e " + c.limit_said + ". A gravacao continua.\n")
         << c.name;
     ASSERT_TRUE(o.dmatrix.has_value()) << c.name;
     EXPECT_EQ(o.dmatrix->size(), limit) << c.name;
@@ -467,7 +475,7 @@ TEST(Faults, FullFileSystem) {
   // Told of first: the free space is what the mount leaves after coord.txt
   // (one page of 4 KiB).
   EXPECT_EQ(o.err,
-            "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos 1.1 MB, mas ha 61.4 kB livres no disco. A "
+            "\nArquivo de dados [dmatrix.txt] nao cabe: tera pelo menos 1.1 MB. Ha 61.4 kB livres no disco. A "
             "gravacao continua.\n");
   ASSERT_TRUE(o.dmatrix.has_value());
   const std::string& kept = *o.dmatrix;
@@ -550,13 +558,17 @@ TEST(BoundedMemory, HostileInputNeedsOnlyTheArrays) {
        "2 7       0.500\r\n     5.00000\r\n"},
       {"100 MB of white space",
        [](const fs::path& p) { write_big(p, "2", " \t\n\v\f\r\r\n  ", 10'000'000, "0 0.25 0 0 3 4\n"); }, 0,
-       false, "", "", "2 0       0.250\r\n     5.00000\r\n"},
+       false, "",
+       "\nArquivo de dados [coord.txt] com linhas fora do padrao: a linha 1 tem 1 valor. Os valores sao lidos dois a "
+       "dois, em ordem, quaisquer que sejam as linhas. A primeira linha deve ter os tres valores do cabecalho, e cada "
+       "linha seguinte um ponto, x e y.\n",
+       "2 0       0.250\r\n     5.00000\r\n"},
       {"10 MB real token",
        [&](const fs::path& p) { write_big(p, "15000 0 0\n0.", digits, 1000, "\n"); }, 2 * 15000 * 4 / 1024,
        false, "\nSqrt of nonpositive number\n",
-       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos; o x do ponto 0 foi "
-       "cortado na linha 2, coluna 350, em '8' (numero com mais de 349 caracteres: o resto foi lido como outro "
-       "valor); a leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n",
+       "\nArquivo de dados [coord.txt] mal formado: n = 15000, 14327 de 15000 pontos lidos. O x do ponto 0 foi "
+       "cortado na linha 2, coluna 350, em '8'. Numero com mais de 349 caracteres: o resto foi lido como outro "
+       "valor. A leitura seguiu, e os valores seguintes podem estar fora do lugar. Os valores nao lidos valem 0.\n",
        "15000 0       0.000\r\n"},
       {"10^7 points", [](const fs::path& p) { write_big(p, "10000000 0 0\n", "1 2\n-3.5 4e1\n", 5'000'000, ""); },
        2 * 10'000'000 * 4 / 1024, true, write_message, "", std::nullopt},

@@ -38,21 +38,21 @@ TEST(FileRoom, TheWarning) {
       {"fits to the byte", 1117219, {.free = 1117219, .free_root = 1117219, .file_limit = 1117219}, ""},
       {"nothing known", 1117219, {}, ""},
       {"a byte short", 1117219, {.free = 1117218, .free_root = 1117218},
-       head + "1.1 MB (1117219 B), mas ha 1.1 MB (1117218 B) livres no disco" + tail},
+       head + "1.1 MB (1117219 B). Ha 1.1 MB (1117218 B) livres no disco" + tail},
       {"a small disk", 1117219, {.free = 61440, .free_root = 61440},
-       head + "1.1 MB, mas ha 61.4 kB livres no disco" + tail},
+       head + "1.1 MB. Ha 61.4 kB livres no disco" + tail},
       {"a limit of a block", 1117219, {.file_limit = 512},
-       head + "1.1 MB, mas o limite de tamanho de arquivo e 512 B" + tail},
+       head + "1.1 MB. O limite de tamanho de arquivo e 512 B" + tail},
       {"a limit of a megabyte", 69999300019, {.free = 83900000000, .free_root = 83900000000, .file_limit = 1075200},
-       head + "70.0 GB, mas o limite de tamanho de arquivo e 1.1 MB" + tail},
+       head + "70.0 GB. O limite de tamanho de arquivo e 1.1 MB" + tail},
       {"the disk and the limit", 70000000000000019,
        {.free = 83900000000, .free_root = 83900000000, .file_limit = 10240000},
-       head + "70.0 PB, mas ha 83.9 GB livres no disco e o limite de tamanho de arquivo e 10.2 MB" + tail},
+       head + "70.0 PB. Ha 83.9 GB livres no disco. O limite de tamanho de arquivo e 10.2 MB" + tail},
       {"both alike once rounded", 1117219, {.free = 1075200, .free_root = 1075200, .file_limit = 512},
-       head + "1.1 MB (1117219 B), mas ha 1.1 MB (1075200 B) livres no disco e o limite de tamanho de arquivo e 512 B" +
+       head + "1.1 MB (1117219 B). Ha 1.1 MB (1075200 B) livres no disco. O limite de tamanho de arquivo e 512 B" +
            tail},
       {"no room at all", UINT64_MAX, {.free = 0, .free_root = 0, .file_limit = 0},
-       head + "18.4 EB, mas ha 0 B livres no disco e o limite de tamanho de arquivo e 0 B" + tail},
+       head + "18.4 EB. Ha 0 B livres no disco. O limite de tamanho de arquivo e 0 B" + tail},
   };
   expect_warnings(std::begin(cases), std::end(cases));
 }
@@ -67,7 +67,7 @@ TEST(FileRoom, TheReserve) {
   using dmatrix::reserve_facts;
   using dmatrix::reserve_rule;
   const std::uint64_t need = 7051524;
-  const std::string warned = head + "7.1 MB, mas ha 5.7 MB livres no disco" + tail;
+  const std::string warned = head + "7.1 MB. Ha 5.7 MB livres no disco" + tail;
   const auto on_ext4 = [](std::uint32_t uid, std::uint32_t gid, std::uint32_t resuid, std::uint32_t resgid) {
     return reserve_facts{.rule = reserve_rule::owners,
                          .owners_known = true,
@@ -94,7 +94,7 @@ TEST(FileRoom, TheReserve) {
   } cases[] = {
       {"root on ext4, the default reserve", need, on_ext4(0, 0, 0, 0), ""},
       {"root on ext4, past the reserve too", 20000000, on_ext4(0, 0, 0, 0),
-       head + "20.0 MB, mas ha 13.6 MB livres no disco" + tail},
+       head + "20.0 MB. Ha 13.6 MB livres no disco" + tail},
       {"root on ext4 with resuid another user's", need, on_ext4(0, 0, 65534, 65534), warned},
       {"root with resuid another user's, and the capability", need, capable, ""},
       {"another user, the default reserve", need, on_ext4(1000, 1000, 0, 0), warned},
@@ -123,43 +123,43 @@ TEST(FileRoom, TheLargestFile) {
   constexpr std::uint32_t fat = 0x4d44;
   constexpr std::uint64_t stick = 30000000000;  // a stick's free space
   const std::uint64_t four_gib = std::uint64_t{1} << 32;
-  const std::string fat32_line = "o maior arquivo que o sistema de arquivos FAT32 aceita e ";
+  const std::string fat32_line = "O maior arquivo que o sistema de arquivos FAT32 aceita e ";
   const room_case cases[] = {
       {"25 000 points on a FAT32 stick (Linux)", 4374825021,
        {.free = stick, .free_root = stick, .fs_type = fat, .fs_blocks = 915000},
-       head + "4.4 GB, mas " + fat32_line + "4.3 GB" + tail},
+       head + "4.4 GB. " + fat32_line + "4.3 GB" + tail},
       {"the same on Windows", 4374825021, {.free = stick, .free_root = stick, .fs_name = "FAT32"},
-       head + "4.4 GB, mas " + fat32_line + "4.3 GB" + tail},
+       head + "4.4 GB. " + fat32_line + "4.3 GB" + tail},
       {"a FAT16 by its clusters (Linux)", 4374825021,
        {.free = stick, .free_root = stick, .fs_type = fat, .fs_blocks = 65524},
-       head + "4.4 GB, mas o maior arquivo que o sistema de arquivos FAT aceita e 4.3 GB" + tail},
+       head + "4.4 GB. O maior arquivo que o sistema de arquivos FAT aceita e 4.3 GB" + tail},
       {"a FAT16 as Windows names it", 4374825021, {.fs_name = "FAT"},
-       head + "4.4 GB, mas o maior arquivo que o sistema de arquivos FAT aceita e 4.3 GB" + tail},
+       head + "4.4 GB. O maior arquivo que o sistema de arquivos FAT aceita e 4.3 GB" + tail},
       {"4 GiB - 1 fits FAT32", four_gib - 1, {.fs_type = fat, .fs_blocks = 915000}, ""},
       {"4 GiB does not", four_gib, {.fs_type = fat, .fs_blocks = 915000},
-       head + "4.3 GB (4294967296 B), mas " + fat32_line + "4.3 GB (4294967295 B)" + tail},
+       head + "4.3 GB (4294967296 B). " + fat32_line + "4.3 GB (4294967295 B)" + tail},
       {"FAT, as far as the seek goes too", four_gib, {.fs_largest = four_gib - 1, .fs_type = fat, .fs_blocks = 915000},
-       head + "4.3 GB (4294967296 B), mas " + fat32_line + "4.3 GB (4294967295 B)" + tail},
+       head + "4.3 GB (4294967296 B). " + fat32_line + "4.3 GB (4294967295 B)" + tail},
       {"exFAT has no such bound", 4374825021, {.fs_name = "exFAT"}, ""},
       {"nor has NTFS", 4374825021, {.fs_name = "NTFS"}, ""},
       {"nor a name that only starts alike", 4374825021, {.fs_name = "FAT32X"}, ""},
       {"a file system whose largest file the system reports", 17300000000, {.fs_largest = 17247252480},
-       head + "17.3 GB, mas o maior arquivo que o sistema de arquivos aceita e 17.2 GB" + tail},
+       head + "17.3 GB. O maior arquivo que o sistema de arquivos aceita e 17.2 GB" + tail},
       {"FAT32 and the file-size limit", 4374825021,
        {.free = stick, .free_root = stick, .file_limit = 1048576, .fs_type = fat, .fs_blocks = 915000},
-       head + "4.4 GB, mas " + fat32_line + "4.3 GB e o limite de tamanho de arquivo e 1.0 MB" + tail},
+       head + "4.4 GB. " + fat32_line + "4.3 GB. O limite de tamanho de arquivo e 1.0 MB" + tail},
       {"every bound", 5487804021,
        {.free = 5366480896, .free_root = 5366480896, .file_limit = 1048576, .fs_type = fat, .fs_blocks = 163774},
-       head + "5.5 GB, mas ha 5.4 GB livres no disco, " + fat32_line +
-           "4.3 GB e o limite de tamanho de arquivo e 1.0 MB" + tail},
+       head + "5.5 GB. Ha 5.4 GB livres no disco. " + fat32_line +
+           "4.3 GB. O limite de tamanho de arquivo e 1.0 MB" + tail},
       {"every bound, with exact bytes: the longest warning", UINT64_MAX,
        {.free = UINT64_MAX - 1,
         .free_root = UINT64_MAX - 1,
         .file_limit = UINT64_MAX - 2,
         .fs_largest = UINT64_MAX - 3,
         .fs_name = "FAT32"},
-       head + "18.4 EB (18446744073709551615 B), mas ha 18.4 EB (18446744073709551614 B) livres no disco, " +
-           fat32_line + "4.3 GB (4294967295 B) e o limite de tamanho de arquivo e 18.4 EB (18446744073709551613 B)" +
+       head + "18.4 EB (18446744073709551615 B). Ha 18.4 EB (18446744073709551614 B) livres no disco. " +
+           fat32_line + "4.3 GB (4294967295 B). O limite de tamanho de arquivo e 18.4 EB (18446744073709551613 B)" +
            tail},
   };
   expect_warnings(std::begin(cases), std::end(cases));

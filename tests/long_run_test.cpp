@@ -327,9 +327,8 @@ TEST(Progress, OnATerminalOnly) {
   // notice of the first is told before the run's first line.
   const std::string failing = spread_points(540, "1e39 0\n1e39 1\n", 2);
   const std::string infinite_notice =
-      "Arquivo de dados [coord.txt] com valor fora do alcance: n = 542, 542 de 542 pontos lidos; o x do ponto 540 "
-      "e grande demais para a precisao simples na linha 542, coluna 1, e foi lido como +infinito. Os valores nao "
-      "lidos valem 0.";
+      "Arquivo de dados [coord.txt] com valor fora do alcance: n = 542, 542 de 542 pontos lidos. O x do ponto 540 "
+      "e grande demais para a precisao simples na linha 542, coluna 1, e foi lido como +infinito.";
 
   struct terminal_case {
     const char* name;
@@ -562,9 +561,9 @@ TEST(FileRoom, FileSizeLimit) {
   };
   const limit_case cases[] = {
       {"a limit of one block", 1, nullptr,
-       no_room + "1.1 MB, mas o limite de tamanho de arquivo e 512 B" + goes_on + write_message},
+       no_room + "1.1 MB. O limite de tamanho de arquivo e 512 B" + goes_on + write_message},
       {"a limit just short", 2099, nullptr,
-       no_room + "1.1 MB (1117219 B), mas o limite de tamanho de arquivo e 1.1 MB (1074688 B)" +
+       no_room + "1.1 MB (1117219 B). O limite de tamanho de arquivo e 1.1 MB (1074688 B)" +
            goes_on + write_message},
       {"a limit that holds the file", 2183, nullptr, ""},
       {"a device", 1, "/dev/null", ""},
@@ -688,8 +687,8 @@ std::string stopping_points(int n) {
 std::string stopping_notice(int n) {
   const std::string count = std::to_string(n);
   return "\nArquivo de dados [coord.txt] com valor fora do alcance: n = " + count + ", " + count + " de " + count +
-         " pontos lidos; o x do ponto 0 e grande demais para a precisao simples na linha 2, coluna 1, e foi lido "
-         "como +infinito. Os valores nao lidos valem 0.\n";
+         " pontos lidos. O x do ponto 0 e grande demais para a precisao simples na linha 2, coluna 1, e foi lido "
+         "como +infinito.\n";
 }
 
 // The header the runs of stopping_points leave.
@@ -722,7 +721,7 @@ TEST(FileRoom, TheReserveIsItsOwners) {
   const std::string coord = spread_points(800);  // 319 600 lines: 4 474 419 bytes
   const std::string whole = plain_dmatrix(coord);
   ASSERT_EQ(whole.size(), 4474419u);
-  const std::regex warned(literal(no_room + "4.5 MB, mas ha ") + "([0-9]\\.[0-9])" +
+  const std::regex warned(literal(no_room + "4.5 MB. Ha ") + "([0-9]\\.[0-9])" +
                           literal(" MB livres no disco" + goes_on + write_message));
   const struct {
     const char* name;
@@ -776,8 +775,8 @@ TEST(FileRoom, TheLargestFileTheSystemReports) {
   folder run;
   const image_run r = run_on_image(run.path, image, stopping_points(n));
   EXPECT_EQ(r.status, 1);
-  const std::regex warned(literal(stopping_notice(n) + no_room + "17.3 GB, mas ha ") + "[0-9]+\\.[0-9]" +
-                          literal(" MB livres no disco e o maior arquivo que o sistema de arquivos aceita e 17.2 GB" +
+  const std::regex warned(literal(stopping_notice(n) + no_room + "17.3 GB. Ha ") + "[0-9]+\\.[0-9]" +
+                          literal(" MB livres no disco. O maior arquivo que o sistema de arquivos aceita e 17.2 GB" +
                                   goes_on + sqrt_message));
   EXPECT_TRUE(std::regex_match(r.said, warned)) << r.said;
   EXPECT_EQ(r.kept, header_of(n));
@@ -793,8 +792,8 @@ TEST(FileRoom, Fat32) {
   const fs::path image = f.path / "fat32.img";
   const std::string why = make_image(image, "5G", "mkfs.vfat -F 32 -s 64");
   if (!why.empty()) GTEST_SKIP() << why;
-  const std::string fat32 = "o maior arquivo que o sistema de arquivos FAT32 aceita e 4.3 GB";
-  const std::string limit = " e o limite de tamanho de arquivo e 1.0 MB";
+  const std::string fat32 = "O maior arquivo que o sistema de arquivos FAT32 aceita e 4.3 GB";
+  const std::string limit = ". O limite de tamanho de arquivo e 1.0 MB";
   struct fat_case {
     const char* name;
     int n;
@@ -802,11 +801,11 @@ TEST(FileRoom, Fat32) {
     std::string said;
   };
   const fat_case cases[] = {
-      {"4.4 GB", 25000, "", no_room + "4.4 GB, mas " + fat32 + goes_on + sqrt_message},
+      {"4.4 GB", 25000, "", no_room + "4.4 GB. " + fat32 + goes_on + sqrt_message},
       {"4.4 GB under a file-size limit", 25000, "prlimit --fsize=1048576",
-       no_room + "4.4 GB, mas " + fat32 + limit + goes_on + sqrt_message},
+       no_room + "4.4 GB. " + fat32 + limit + goes_on + sqrt_message},
       {"5.5 GB under a file-size limit", 28000, "prlimit --fsize=1048576",
-       no_room + "5.5 GB, mas ha 5.4 GB livres no disco, " + fat32 + limit + goes_on + sqrt_message},
+       no_room + "5.5 GB. Ha 5.4 GB livres no disco. " + fat32 + limit + goes_on + sqrt_message},
   };
   for (const auto& c : cases) {
     folder run;

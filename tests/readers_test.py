@@ -263,11 +263,18 @@ def written_points():
     return [("300 points over ten magnitudes", spread), ("100 map points", maps), ("one point", spread[:1])]
 
 
-def run_coord(folder, what):
+# The first words of the notice of points far from the origin, which map
+# coordinates in metres get.
+FAR_ORIGIN = b"\nArquivo de dados [coord.txt] com pontos longe da origem: "
+
+
+def run_coord(folder, what, far=False):
     """The program run in `folder`: dmatrix.txt, or None with a failure
-    noted when the run said anything or ended otherwise."""
+    noted when the run said anything (but the notice of a far origin, where
+    `far`) or ended otherwise."""
     r = subprocess.run([BIN], cwd=folder, capture_output=True)
-    if r.returncode != 1 or r.stdout or r.stderr:
+    told = r.stderr.startswith(FAR_ORIGIN) and r.stderr.count(b"\n") == 2
+    if r.returncode != 1 or r.stdout or (r.stderr and not (far and told)) or (far and not told):
         failures.append(f"{what}: status {r.returncode}, output {r.stdout!r}, errors {r.stderr!r}")
         return None
     with open(os.path.join(folder, "dmatrix.txt"), "rb") as f:
@@ -277,7 +284,8 @@ def run_coord(folder, what):
 def writing(language, write):
     """`write(folder, points)` writes coord.txt in `folder` from the points
     (pairs of doubles) by a README block.  The program must read it without
-    a word and write the dmatrix.txt it writes from the points rounded to
+    a word (map coordinates get only the notice of their far origin) and
+    write the dmatrix.txt it writes from the points rounded to
     single precision and given in full (repr of a double that is a single
     reads back as exactly that single)."""
     for name, points in written_points():
@@ -290,7 +298,8 @@ def writing(language, write):
             with open(os.path.join(exact, "coord.txt"), "w", encoding="ascii") as f:
                 f.write(f"{len(points)} 0 0\n")
                 f.writelines(f"{as_single(x)!r} {as_single(y)!r}\n" for x, y in points)
-            got, want = run_coord(ours, f"{language}, {name}"), run_coord(exact, f"{name} in full")
+            far = name == "100 map points"
+            got, want = run_coord(ours, f"{language}, {name}", far), run_coord(exact, f"{name} in full", far)
             if got is not None and want is not None and got != want:
                 with open(os.path.join(ours, "coord.txt"), encoding="ascii", errors="replace") as f:
                     head = f.read(200)

@@ -52,4 +52,27 @@ TEST(Units, Durations) {
   for (const auto& [s, text] : cases) EXPECT_EQ(duration(s), text) << s;
 }
 
+// A spacing of single precision to three significant digits: its trailing
+// zeros dropped, whole powers of two above 1, an exponent where fixed point
+// would need more than eleven decimals.
+TEST(Units, Fine) {
+  const std::pair<double, const char*> cases[] = {
+      {0.5, "0.5"},
+      {0.0009765625, "0.000977"},
+      {0.125, "0.125"},
+      {0.0625, "0.0625"},
+      {1.0, "1"},
+      {4096.0, "4096"},
+      {6.103515625e-05, "0.000061"},
+      {1.16415321826934814453125e-10, "1.16e-10"},
+      {7.105427357601002e-15, "7.11e-15"},
+  };
+  for (const auto& c : cases) {
+    char buf[dmatrix::max_unit_text];
+    dmatrix::text_builder t = dmatrix::build_in(buf);
+    dmatrix::put_fine(t, c.first);
+    EXPECT_EQ(std::string(t.text()), c.second) << c.first;
+  }
+}
+
 }  // namespace

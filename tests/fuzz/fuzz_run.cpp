@@ -333,19 +333,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is told; what became of a cut real's rest only when the read right
     // after it took a value there; an infinity with its sign.
     const bool told = want_odd.kind != dmatrix::slip::ended && want_odd.kind != dmatrix::slip::extra && want_odd.later;
-    if ((text.find(dmatrix::note_went_on) != std::string_view::npos) != (told && !whole && want_odd.went_on) ||
-        (text.find(dmatrix::note_stopped) != std::string_view::npos) != (told && !want_odd.went_on)) {
+    if ((text.find(dmatrix::later_went_on.pt) != std::string_view::npos) != (told && !whole && want_odd.went_on) ||
+        (text.find(dmatrix::later_stopped.pt) != std::string_view::npos) != (told && !want_odd.went_on)) {
       mismatch("notice: stopped or went on");
     }
-    const std::string_view last = want_odd.kind == dmatrix::slip::surplus ? dmatrix::note_unused : dmatrix::note_unread;
-    if (text.size() < last.size() || text.substr(text.size() - last.size()) != last) mismatch("notice: last words");
-    if ((text.find(dmatrix::hint_long_rest) != std::string_view::npos) !=
+    // The last words: the values not read are 0 only where one was not.
+    const auto ends_with = [&text](const dmatrix::sentence& s) {
+      return text.size() > s.pt.size() && text.substr(text.size() - s.pt.size() - 1) == std::string(s.pt) + "\n";
+    };
+    const bool unread = report.header_values < 3 || (report.n > 0 && report.points < report.n);
+    if (want_odd.kind == dmatrix::slip::surplus ? !ends_with(dmatrix::last_unused)
+        : want_odd.kind == dmatrix::slip::extra ? !ends_with(dmatrix::last_unused_extra)
+                                                : ends_with(dmatrix::last_unread) != unread)
+      mismatch("notice: last words");
+    if ((text.find(dmatrix::hint_long_rest.pt) != std::string_view::npos) !=
         (want_odd.kind == dmatrix::slip::cut && want_odd.later && want_odd.next_took)) {
       mismatch("notice: the rest of a cut real");
     }
     if (want_odd.kind == dmatrix::slip::infinite) {
-      const std::string became = std::string(dmatrix::note_read_as) + (data[want_odd.offset] == '-' ? "-" : "+") +
-                                 std::string(dmatrix::note_infinity);
+      const std::string became = std::string(", e foi lido como ") + (data[want_odd.offset] == '-' ? "-" : "+") +
+                                 "infinito.";
       if (text.find(became) == std::string_view::npos) mismatch("notice: what the value became");
     }
     if (want_odd.kind != dmatrix::slip::ended &&
