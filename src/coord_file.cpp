@@ -678,8 +678,11 @@ void judge_origin(reading_report& r, std::int32_t n, const float* cx, const floa
   o.min_y = min_y;
   o.step_now = spacing(largest);
   o.step_after = spacing(static_cast<float>(extent));
-  // Points that all coincide lose nothing either way.
-  o.far = extent > 0 && o.step_now >= 256.0f * o.step_after;
+  // Points that all coincide lose nothing either way; and points within
+  // 0..1000, the coordinates of a plan or a drawing and of most test data,
+  // are taken as the user laid them out.
+  const bool plan = min_x >= 0 && min_y >= 0 && largest <= 1000.0f;
+  o.far = extent > 0 && !plan && o.step_now >= 256.0f * o.step_after;
 }
 
 bool locate(coord_file& f, std::uint64_t offset, text_place& at) {

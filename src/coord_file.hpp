@@ -198,8 +198,9 @@ struct layout_report {
 // precision holds a coordinate to `step_now` (the spacing of floats at
 // the largest magnitude), and would hold it to `step_after` once their
 // minimum (`min_x`, `min_y`) is subtracted.  `far` when that is 256
-// times finer or more: the points then lie far from the origin against
-// their extent (map coordinates of a city, degrees of a small area).
+// times finer or more, but for points within 0..1000: the points then lie
+// far from the origin against their extent (map coordinates of a city,
+// degrees of a small area west or south of 0).
 struct origin_report {
   bool far = false;
   float step_now = 0.0f;

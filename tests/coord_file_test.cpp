@@ -574,7 +574,7 @@ TEST(CoordFile, CountsTheValuesACountTheArraysCannotBeHadForWouldRead) {
 
 TEST(CoordFile, JudgesHowFarThePointsLieFromTheOrigin) {
   // Far where subtracting the minimum would hold the points 256 times
-  // more finely or more.
+  // more finely or more, but for points within 0..1000.
   struct origin_case {
     const char* name;
     std::vector<float> x, y;
@@ -586,9 +586,10 @@ TEST(CoordFile, JudgesHowFarThePointsLieFromTheOrigin) {
        true},
       {"within 0..1000", {0.0f, 999.0f, 500.0f}, {1000.0f, 0.5f, 3.0f}, false},
       {"spread over their whole range", {-4000000.0f, 4000000.0f}, {0.0f, 10.0f}, false},
-      {"degrees of a small area", {2.3522f, 2.3611f, 2.3400f}, {48.8566f, 48.8600f, 48.8530f}, true},
       {"degrees of a small area, south and west", {-46.6333f, -46.6400f}, {-23.5505f, -23.5600f}, true},
-      {"near 1000, spread over a tenth of it", {999.0f, 900.0f}, {999.0f, 950.25f}, false},
+      {"degrees of a small area, west", {-0.1276f, -0.1300f}, {51.5072f, 51.5100f}, true},
+      {"within 0..1000, close together", {2.3522f, 2.3611f}, {48.8566f, 48.8600f}, false},
+      {"near 1000, close together", {999.0f, 999.5f}, {999.0f, 999.25f}, false},
       {"points that coincide", {500805.0f, 500805.0f}, {4649869.0f, 4649869.0f}, false},
       {"past 1000, just 128 times finer", {1024.0f, 1032.0f}, {1024.0f, 1024.0f}, false},
       {"past 1000, 256 times finer", {1024.0f, 1027.0f}, {1024.0f, 1024.0f}, true},
