@@ -593,7 +593,17 @@ void read_points(coord_file& f, reading_report& r, std::int32_t n, float* cx, fl
   scan_trace t;
   std::int32_t whole = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    if (read_value(f, r, t, cx[i], x_value(i)) && read_value(f, r, t, cy[i], y_value(i))) ++whole;
+    if (read_value(f, r, t, cx[i], x_value(i))) {
+      if (read_value(f, r, t, cy[i], y_value(i))) ++whole;
+    } else if (f.end != data_end::open && f.in.cur == f.in.end) [[unlikely]] {
+      // Past the end of the data every read fails, taking nothing: a
+      // count far beyond the file's points need not try each.
+      if (i + 1 < n) {
+        if (!r.later) r.next_took = false;
+        r.later = true;
+      }
+      break;
+    }
   }
   r.points += whole;
   look_past_points(f, r, n);
@@ -642,9 +652,14 @@ void judge_origin(reading_report& r, std::int32_t n, const float* cx, const floa
   // finite number (its key lies past every finite one) a second pass
   // leaves out the points that hold one.
   constexpr std::uint32_t magnitude = 0x7FFFFFFF, infinity = 0x7F800000;
+  // Only the points the reads may have touched are looked at: the rest
+  // are (0, 0), one point more for the figures, and a look at each would
+  // cost a count far beyond the file's points its pages of zeros.
+  const std::int32_t held = points_touched(r, n);
   std::int32_t lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
+  if (held < n) lo_x = hi_x = lo_y = hi_y = order_key(0);
   std::uint32_t most = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
+  for (std::int32_t i = 0; i < held; ++i) {
     const std::uint32_t x = std::bit_cast<std::uint32_t>(cx[i]), y = std::bit_cast<std::uint32_t>(cy[i]);
     most = std::max(most, std::max(x & magnitude, y & magnitude));
     lo_x = std::min(lo_x, order_key(x));
@@ -655,8 +670,9 @@ void judge_origin(reading_report& r, std::int32_t n, const float* cx, const floa
   std::int32_t finite = n;
   if (most >= infinity) {
     lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
-    finite = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
+    if (held < n) lo_x = hi_x = lo_y = hi_y = order_key(0);
+    finite = n - held;
+    for (std::int32_t i = 0; i < held; ++i) {
       const std::uint32_t x = std::bit_cast<std::uint32_t>(cx[i]), y = std::bit_cast<std::uint32_t>(cy[i]);
       if ((x & magnitude) >= infinity || (y & magnitude) >= infinity) continue;
       ++finite;

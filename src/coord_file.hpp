@@ -251,7 +251,8 @@ void count_values(coord_file& f, reading_report& r);
 
 // How far the n points read lie from the origin against their extent,
 // from their finite coordinates (see origin_report); far only for two
-// points or more.
+// points or more.  After read_points: only the points it may have touched
+// (points_touched) are looked at, the others being (0, 0).
 void judge_origin(reading_report& r, std::int32_t n, const float* cx, const float* cy);
 
 // How many points, from the first, may hold a value the reads put there;

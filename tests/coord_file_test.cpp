@@ -598,16 +598,29 @@ TEST(CoordFile, JudgesHowFarThePointsLieFromTheOrigin) {
   };
   for (const auto& c : cases) {
     dmatrix::reading_report r;
-    dmatrix::judge_origin(r, static_cast<std::int32_t>(c.x.size()), c.x.data(), c.y.data());
+    r.points = static_cast<std::int32_t>(c.x.size());
+    dmatrix::judge_origin(r, r.points, c.x.data(), c.y.data());
     EXPECT_EQ(r.origin.far, c.far) << c.name;
   }
   dmatrix::reading_report r;
+  r.points = 2;
   const float x[] = {500805.126f, 500905.0f}, y[] = {4649869.235f, 4649900.0f};
   dmatrix::judge_origin(r, 2, x, y);
   EXPECT_EQ(r.origin.step_now, 0.5f);        // 2^22 <= 4649869 < 2^23
   EXPECT_EQ(r.origin.step_after, 0x1p-17f);  // 64 <= 99.874 < 128
   EXPECT_EQ(r.origin.min_x, 500805.126f);
   EXPECT_EQ(r.origin.min_y, 4649869.235f);
+
+  // Past the points the reads touched, the others are (0, 0) and count as
+  // such without a look: what lies there is never read.
+  const parsed p = read_all("5 0 0\n500805 4649869\n500806 4649870\n");
+  std::vector<float> px = p.x, py = p.y;
+  px[4] = py[4] = 1e30f;  // past every point a read touched
+  dmatrix::reading_report q = p.report;
+  dmatrix::judge_origin(q, p.n, px.data(), py.data());
+  EXPECT_FALSE(q.origin.far);  // spread from (0, 0) to the two points
+  EXPECT_EQ(q.origin.min_x, 0.0f);
+  EXPECT_EQ(q.origin.step_now, 0.5f);
 }
 
 TEST(CoordFile, LocatesAnOffsetByLineAndColumn) {
