@@ -15,6 +15,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <algorithm>
 #include <bit>
@@ -41,12 +42,16 @@ bool ready(const coord_file& f) {
 #ifdef _WIN32
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(f.fd));
   if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
-  DWORD waiting = 0;
-  if (PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) != 0) return waiting > 0;
-  return GetLastError() == ERROR_BROKEN_PIPE;
+  for (int left = f.wait_ms;; left -= 5) {
+    DWORD waiting = 0;
+    if (PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) == 0) return GetLastError() == ERROR_BROKEN_PIPE;
+    if (waiting > 0) return true;
+    if (left <= 0) return false;
+    Sleep(5);
+  }
 #else
   pollfd p{f.fd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
+  return poll(&p, 1, f.wait_ms) > 0;
 #endif
 }
 
@@ -506,9 +511,20 @@ void end_reading(coord_file& f, reading_report& r) {
   in.on_line = nullptr;
   r.lines_layout.kind = pattern_of(f.tally, r.lines_layout, r.n, in.taken, r.first.kind == slip::surplus);
   if (f.text_open) {
+    // A writer that sends its lines in pieces has the rest of the slip's
+    // line on its way: it is waited for a little, so that the hint is the
+    // same wherever a piece ends, but never so long as to hold the run.
     look_past(f);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(line_grace_ms);
     in.cur = in.end;
-    while (f.text_open && peek(in) >= 0) in.cur = in.end;
+    while (f.text_open) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      f.wait_ms = left > 0 ? static_cast<int>(left) : 0;
+      if (peek(in) < 0) break;
+      in.cur = in.end;
+    }
+    f.wait_ms = 0;
     if (f.text_open && !all_at_hand(f)) r.first.text_whole = false;
     f.text_open = false;
   }

@@ -52,6 +52,7 @@ struct coord_file {
   int fd = -1;
   bool may_wait = false;  // whether a read may wait on a writer: on all but a plain file
   bool looking = false;   // past the data the reads need (see look_past)
+  int wait_ms = 0;        // in a look, how long a refill may wait for a writer
   data_end end = data_end::open;
   source in;
   pull_fn pull = nullptr;  // where set, the bytes come from it instead of the descriptor
@@ -108,6 +109,11 @@ inline bool in_text(slip kind) {
 
 // The most of a line kept for a slip's hint.
 inline constexpr std::uint32_t max_line_text = 4096;
+
+// The most the reading waits, on a pipe, for the rest of the slip's line
+// after the reads are done with it: long enough for a writer that sends
+// its lines in pieces, short beside any run.
+inline constexpr int line_grace_ms = 250;
 
 // That place.  `offset` is where the value's text begins to be wrong: for
 // a sign, point or exponent marker used up with no digit after it, that

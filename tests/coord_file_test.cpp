@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -469,6 +471,35 @@ TEST(CoordFile, WaitsForNoMoreOfTheSlipsLineThanTheReadsDo) {
   EXPECT_EQ(r.first.kind, dmatrix::slip::ran_on);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.first.text), r.first.text_size), "1,5 2");
   EXPECT_FALSE(r.first.text_whole);
+}
+
+TEST(CoordFile, TakesTheRestOfTheSlipsLineAWriterSendsInAMoment) {
+  // The same line sent in two pieces, the rest a moment after the reads
+  // are done with the slip: it is kept whole, as from a file.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string first = "2 0 0\n1,", rest = "234.5 2\n3 4\n";
+  ASSERT_EQ(write(ends[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    (void)!write(ends[1], rest.data(), rest.size());
+  });
+  const std::string path = "/dev/fd/" + std::to_string(ends[0]);
+  static dmatrix::coord_file f;
+  dmatrix::open_coords(f, path.c_str());
+  static dmatrix::reading_report r;
+  r = dmatrix::reading_report{};
+  std::int32_t n = 0, aux_int = 0;
+  float aux_real = 0;
+  dmatrix::read_header(f, r, n, aux_int, aux_real);
+  float x[2] = {}, y[2] = {};
+  dmatrix::read_points(f, r, 2, x, y);
+  writer.join();
+  dmatrix::close_coords(f);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.first.text), r.first.text_size), "1,234.5 2");
+  EXPECT_TRUE(r.first.text_whole);
 }
 #endif
 
